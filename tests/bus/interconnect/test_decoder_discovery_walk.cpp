@@ -102,6 +102,9 @@ TEST(DecoderDiscoveryWalk, ADecoderThatReachedOnlyDecodersIsPassedOnceAWalkOfIts
     NamedVisitor visitor("v"), other("other");
     const std::function<void()> aNode = [] {};
     const std::function<void()> aDecoderOfNothing = [&] { passes(board.inner, visitor, {}); };
+    BusDecoder lower{"board:lower"};
+    const std::function<void()> aDecoderOfANode = [&] { passes(lower, visitor, {aNode}); };
+    const std::function<void()> anotherVisitorsWalk = [&] { passes(board.inner, other, {}); };
     struct Case {
         const char* what;
         std::vector<std::function<void()>> sharedReaches;
@@ -112,6 +115,8 @@ TEST(DecoderDiscoveryWalk, ADecoderThatReachedOnlyDecodersIsPassedOnceAWalkOfIts
         {"nothing", {}, {true, false}},
         {"a node", {aNode}, {true, true}},
         {"a decoder, then a node", {aDecoderOfNothing, aNode}, {true, true}},
+        {"a decoder, then a decoder of a node", {aDecoderOfNothing, aDecoderOfANode}, {true, true}},
+        {"another visitor's walk", {anotherVisitorsWalk}, {true, true}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
