@@ -32,18 +32,36 @@ void burstOnAnotherThread() {
 }
 
 // In a fresh process each: one that started no thread before it shares the
-// heap, unless the user chose the number of arenas.
+// heap, unless the user chose a number of arenas the C library takes.
 TEST(OneHeapArena, WhatAnotherThreadFreedGoesBackOnATrimUnlessTheUserChoseTheArenas) {
 #if defined(ZRK_UNDER_ASAN)
     GTEST_SKIP() << "the sanitizer's allocator keeps no arenas of the C library";
 #endif
+    const char* const tunables = std::getenv("GLIBC_TUNABLES");
+    if (std::getenv("MALLOC_ARENA_MAX") != nullptr ||
+        (tunables != nullptr && std::strstr(tunables, "arena_max"))) {
+        GTEST_SKIP() << "this environment sets the number of arenas, which the rows the user chose need at "
+                        "the C library's default";
+    }
     struct Case {
         const char* variable;
         bool givenBack;
     };
-    for (const Case& c :
-         {Case{"PATH=/usr/bin", true}, Case{"MALLOC_ARENA_MAX=4", false},
-          Case{"GLIBC_TUNABLES=glibc.malloc.tcache_count=0:glibc.malloc.arena_max=2", false}}) {
+    const Case cases[] = {
+        {"PATH=/usr/bin", true},
+        {"MALLOC_ARENA_MAX=4", false},
+        {"MALLOC_ARENA_MAX=0x4", false},
+        {"GLIBC_TUNABLES=glibc.malloc.tcache_count=0:glibc.malloc.arena_max=2", false},
+        // Values and names the C library does not take as a number of arenas.
+        {"MALLOC_ARENA_MAX=", true},
+        {"MALLOC_ARENA_MAX=0", true},
+        {"MALLOC_ARENA_MAX=many", true},
+        {"MALLOC_ARENA_MAX_X=2", true},
+        {"GLIBC_TUNABLES=glibc.malloc.arena_max=0", true},
+        {"GLIBC_TUNABLES=glibc.malloc.arena_maxx=3", true},
+        {"GLIBC_TUNABLES=xglibc.malloc.arena_max=3", true},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.variable);
         EXPECT_IN_FRESH_PROCESS({
             const char* const environment[] = {"HOME=/", c.variable, nullptr};

@@ -409,8 +409,9 @@ def thread_arenas(pid):
 def test_every_thread_of_the_program_allocates_from_the_one_heap_its_trims_reach(start_board):
     # What the debug server's thread takes for a peer's input, freed, must go
     # back once the heap is trimmed: the free top of a thread's own arena
-    # never does, which kept a burst of input resident at random.
-    board = start_board()
+    # never does, which kept a burst of input resident at random. A number of
+    # arenas the user set stands, so the test's own is not passed on.
+    board = start_board(env={"MALLOC_ARENA_MAX": None, "GLIBC_TUNABLES": None})
     debugger = board.client("e2e.debugger")
     for payload in range(100):
         assert debugger.call(0, "instance_ping", {"payload": payload}) == payload
