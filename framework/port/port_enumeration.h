@@ -32,7 +32,9 @@ public:
 
     class const_iterator {
     public:
-        using iterator_category = std::forward_iterator_tag;
+        // An input iterator: an entry reads as a pair made on the spot, not a
+        // reference into the map.
+        using iterator_category = std::input_iterator_tag;
         using value_type = PortMap::value_type;
         using difference_type = std::ptrdiff_t;
         using pointer = void;
