@@ -80,6 +80,14 @@ void OpalServerConnection::close() {
     forget(kept_ - held);
     ledger_->depart(held);
     closed_ = true;
+    // Output its peer has not taken goes with it, or went before. Its peer
+    // is told at once, by a reset: an orderly end would wait behind what the
+    // socket still holds for a peer that may never read it, which would not
+    // learn of the close, and the system would keep those buffers meanwhile.
+    if (unsentDropped_ || !unsent_.empty()) {
+        const linger reset{1, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    }
     ::close(fd_);
     unsent_.clear();
     framer_ = OpalMessageFramer();
@@ -147,6 +155,7 @@ OpalServerConnection::Waiting OpalServerConnection::inputHeld() const {
 
 void OpalServerConnection::doom(const std::string& reason) {
     std::lock_guard<std::mutex> lock(mutex_);
+    unsentDropped_ = unsentDropped_ || !unsent_.empty();
     forget(unsent_.allocated());
     unsent_.clear();
     stalledSince_ = Clock::time_point::max();

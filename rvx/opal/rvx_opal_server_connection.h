@@ -137,6 +137,7 @@ private:
     bool closed_ = false;
     size_t kept_ = 0;  // bytes counted in the ledger (once closed, as departed)
     OpalOutputQueue unsent_;
+    bool unsentDropped_ = false;  // output its peer had not taken was dropped
     OpalServerLedger::Clock::time_point stalledSince_ = OpalServerLedger::Clock::time_point::max();
     // Since when its held input has waited with the program taking none.
     OpalServerLedger::Clock::time_point heldSince_ = OpalServerLedger::Clock::time_point::max();

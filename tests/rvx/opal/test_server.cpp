@@ -486,6 +486,12 @@ protected:
                             ",method:'test_big',params:{instId:" + std::to_string(this->local.getInstId()) +
                             ",n:" + std::to_string(bytes) + "}}");
     }
+    // Whether the server's close reached a client that reads nothing: its
+    // end, or a reset.
+    static bool closedBeforeAnyRead(int fd) {
+        pollfd gone{fd, POLLRDHUP, 0};
+        return ::poll(&gone, 1, 0) > 0;
+    }
     // The test_big requests the local instance has answered.
     size_t bigAsked = 0;
 };
@@ -532,25 +538,42 @@ TEST_F(KeptBytesFixture, UnsentOutputOverAllConnectionsClosesTheOneThatReadsNoth
     // Small requests for large answers, so that what the client keeps is its
     // unsent output, beyond what the sockets take.
     offerBig();
-    const auto gone = [&] {
-        pollfd gone{deaf.fd(), POLLRDHUP, 0};
-        return ::poll(&gone, 1, 0) > 0;
-    };
+    const auto gone = [&] { return this->closedBeforeAnyRead(deaf.fd()); };
     bool closed = false;
-    for (uint64_t request = 2; request < 200 && !closed; ++request) {
+    uint64_t unanswered = 0;
+    for (uint64_t request = 2; request < 200 && !closed && unanswered == 0; ++request) {
         const Words ask = askBig(deafId, request, 256 << 10);
         const size_t bytes = ask.size() * sizeof(uint64_t);
         closed = ::send(deaf.fd(), ask.data(), bytes, MSG_NOSIGNAL) != static_cast<ssize_t>(bytes);
         // Answered before the next.
-        ASSERT_TRUE(deliverUntil([&] { return closed || gone() || bigAsked == request - 1; }))
-            << "request " << request << " was not answered";
+        if (!deliverUntil([&] { return closed || gone() || bigAsked == request - 1; })) unanswered = request;
         closed = closed || gone();
     }
     EXPECT_TRUE(closed || deliverUntil(gone))
         << "the deaf client was not closed after " << bigAsked << " answers";
     const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(unanswered, 0u) << "request " << unanswered << " was not answered; the server said:\n" << log;
     EXPECT_TRUE(closedForTheBound(log, "stalled")) << log;
     EXPECT_TRUE(idle.answersPing(idleId));
+}
+
+// A client whose one answer alone passes the bound learns of its close
+// without reading or sending again: the output it did not take goes with
+// the connection, and the end does not wait behind it.
+TEST_F(KeptBytesFixture, APeerThatTakesNoOutputLearnsOfItsCloseAtOnce) {
+    Client deaf(router);
+    const int small = 4096;
+    ASSERT_EQ(::setsockopt(deaf.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
+    deaf.connectTo(server.port());
+    const uint64_t deafId = deaf.registerAs("client.deaf");
+    ASSERT_GE(deafId, 2u);
+    offerBig();
+    testing::internal::CaptureStdout();
+    deaf.sendWords(askBig(deafId, 2, 8 << 20));
+    const bool told = deliverUntil([&] { return closedBeforeAnyRead(deaf.fd()); });
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(told) << "the server said:\n" << log;
+    EXPECT_EQ(bigAsked, 1u);
 }
 
 // Three clients ask for answers and read none; then a client that reads asks
