@@ -135,7 +135,8 @@ void OpalServer::close() {
     ::close(listenFd_);
     flushAll();
     sayHeldBack(Clock::now(), true);
-    while (!connections_.empty()) closeConnection(connections_.size() - 1);
+    while (!connections_.empty())
+        closeConnection(connections_.size() - 1, OpalServerConnection::Ending::kOrderly);
 }
 
 void OpalServer::serve() {
@@ -374,10 +375,10 @@ void OpalServer::closeIfDone(size_t index, bool keep, std::string reason) {
     closeConnection(index);
 }
 
-void OpalServer::closeConnection(size_t index) {
+void OpalServer::closeConnection(size_t index, OpalServerConnection::Ending ending) {
     const Connection connection = std::move(connections_[index]);
     connections_.erase(connections_.begin() + static_cast<std::ptrdiff_t>(index));
-    connection->close();
+    connection->close(ending);
     router_.detachPeer(connection->channelId);
     closedAt_ = Clock::now();
     trimsAfterClose_ = 0;
@@ -405,7 +406,8 @@ void OpalServer::flushAll() {
              connection->flush()) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) return;
+            // Past the grace each later one still gets what fits at once.
+            if (left.count() <= 0) break;
             pollfd room{connection->fd(), POLLOUT, 0};
             ::poll(&room, 1, static_cast<int>(left.count()));
         }

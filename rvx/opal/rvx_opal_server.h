@@ -118,7 +118,8 @@ private:
     // Closes the connection when keep is false or it has failed, with a
     // line for the reason (none for the peer's own close).
     void closeIfDone(size_t index, bool keep, std::string reason);
-    void closeConnection(size_t index);
+    void closeConnection(size_t index,
+                         OpalServerConnection::Ending ending = OpalServerConnection::Ending::kResetIfUntaken);
     // While the departed share passes the bound, drops the messages of the
     // connection that closed first among those whose messages still wait.
     void dropDepartedPastBound(Clock::time_point now);

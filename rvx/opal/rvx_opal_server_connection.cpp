@@ -1,6 +1,8 @@
 #include "rvx/opal/rvx_opal_server_connection.h"
 
+#include <linux/sockios.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -44,7 +46,7 @@ OpalServerConnection::OpalServerConnection(int fd, std::string peerName,
 }
 
 OpalServerConnection::~OpalServerConnection() {
-    close();
+    close(Ending::kOrderly);
     giveBackSpares();
 }
 
@@ -67,7 +69,7 @@ void OpalServerConnection::releaseSpare(size_t bytes) noexcept {
     spareBytes_ -= bytes;
 }
 
-void OpalServerConnection::close() {
+void OpalServerConnection::close(Ending ending) {
     // Its spares go back with it; what is freed for it later is nobody's.
     keepsSpares_ = false;
     giveBackSpares();
@@ -80,11 +82,11 @@ void OpalServerConnection::close() {
     forget(kept_ - held);
     ledger_->depart(held);
     closed_ = true;
-    // Output its peer has not taken goes with it, or went before. Its peer
-    // is told at once, by a reset: an orderly end would wait behind what the
-    // socket still holds for a peer that may never read it, which would not
-    // learn of the close, and the system would keep those buffers meanwhile.
-    if (unsentDropped_ || !unsent_.empty()) {
+    // The system would also keep the socket's buffers for a peer that
+    // reads nothing, until its retries give up.
+    int inSocket = 0;
+    if (ending == Ending::kResetIfUntaken &&
+        (!unsent_.empty() || (::ioctl(fd_, SIOCOUTQ, &inSocket) == 0 && inSocket > 0))) {
         const linger reset{1, 0};
         ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
     }
@@ -155,7 +157,6 @@ OpalServerConnection::Waiting OpalServerConnection::inputHeld() const {
 
 void OpalServerConnection::doom(const std::string& reason) {
     std::lock_guard<std::mutex> lock(mutex_);
-    unsentDropped_ = unsentDropped_ || !unsent_.empty();
     forget(unsent_.allocated());
     unsent_.clear();
     stalledSince_ = Clock::time_point::max();

@@ -102,10 +102,20 @@ public:
     Waiting inputHeld() const override;
     // Drops its unsent output and fails with the reason.
     void doom(const std::string& reason) override;
+    // How a close ends the stream for the peer.
+    enum class Ending {
+        // The server closes it on its own account: while its peer has not
+        // taken all its output (here or still in the socket), the close
+        // resets the connection, as an orderly end would wait behind that
+        // output, unseen by a peer that may never read it.
+        kResetIfUntaken,
+        // The program ends: what the socket holds still goes, then the end.
+        kOrderly,
+    };
     // Closes the socket and gives its buffers back, but for its input held
     // for delivery, which the ledger counts as departed until it is
     // delivered or dropped; later messages are dropped.
-    void close();
+    void close(Ending ending);
     // Once closed, the bytes of its input still held; 0 while open.
     size_t departedBytes() const;
 
@@ -137,7 +147,6 @@ private:
     bool closed_ = false;
     size_t kept_ = 0;  // bytes counted in the ledger (once closed, as departed)
     OpalOutputQueue unsent_;
-    bool unsentDropped_ = false;  // output its peer had not taken was dropped
     OpalServerLedger::Clock::time_point stalledSince_ = OpalServerLedger::Clock::time_point::max();
     // Since when its held input has waited with the program taking none.
     OpalServerLedger::Clock::time_point heldSince_ = OpalServerLedger::Clock::time_point::max();

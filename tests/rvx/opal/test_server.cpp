@@ -92,8 +92,8 @@ public:
         return zrk_test::waitWithin([&] { return ::poll(&ready, 1, 0) == 1; }, std::chrono::seconds(5)) &&
                ::recv(fd_, &byte, 1, 0) == 0;
     }
-    // Whether the server closed the connection, reading what it had sent
-    // before (the end comes after it) for at most 5 s of the process's time.
+    // Whether the server closed the connection (its end, or a reset),
+    // reading what it had sent before for at most 5 s of the process's time.
     bool closedAfterReadingAll() {
         std::vector<char> bytes(size_t{1} << 20);
         zrk_test::ProcessClock clock;
@@ -269,6 +269,39 @@ TEST_F(ServerFixture, ADebuggerRegisteringAmongSilentConnectionsIsNeverEvicted) 
 template <rvx::OpalServerLimits (*limits)()>
 class LimitsFixture : public testing::Test {
 protected:
+    // The local instance answers test_big with a string of n bytes: a small
+    // request, a large answer.
+    void offerBig() {
+        local.offer("test_big", [this](OpalReceivedRequest& request) {
+            ++bigAsked;
+            request.beginResponse().writeString(std::string(TestInstance::argN(request), 'x'));
+            request.finishResponse(*local.sendInterface);
+        });
+    }
+    // Delivers the router's messages on this thread until `done` holds;
+    // false after 5 s of the process's time without it.
+    bool deliverUntil(const std::function<bool()>& done) {
+        return zrk_test::waitWithin(
+            [&] {
+                router.processPendingMessages(false);
+                return done();
+            },
+            std::chrono::seconds(5));
+    }
+    Words askBig(uint64_t mine, uint64_t request, size_t bytes) {
+        return messageWords("{jsonrpc:'2.0',id:" + std::to_string(mine << 32 | request) +
+                            ",method:'test_big',params:{instId:" + std::to_string(local.getInstId()) +
+                            ",n:" + std::to_string(bytes) + "}}");
+    }
+    // Whether the server's close reached a client that reads nothing: its
+    // end, or a reset.
+    static bool closedBeforeAnyRead(int fd) {
+        pollfd gone{fd, POLLRDHUP, 0};
+        return ::poll(&gone, 1, 0) > 0;
+    }
+    // The test_big requests the local instance has answered.
+    size_t bigAsked = 0;
+
     rvx::OpalRouter router;
     TestInstance local{router, "component.local"};
     rvx::OpalServer server{router, "127.0.0.1", 0, limits()};
@@ -462,38 +495,6 @@ protected:
             "127\\.0\\.0\\.1:[0-9]+: .*\n)?");
         return std::regex_match(log, line);
     }
-    // The local instance answers test_big with a string of n bytes: a small
-    // request, a large answer.
-    void offerBig() {
-        this->local.offer("test_big", [this](OpalReceivedRequest& request) {
-            ++bigAsked;
-            request.beginResponse().writeString(std::string(TestInstance::argN(request), 'x'));
-            request.finishResponse(*this->local.sendInterface);
-        });
-    }
-    // Delivers the router's messages on this thread until `done` holds;
-    // false after 5 s of the process's time without it.
-    bool deliverUntil(const std::function<bool()>& done) {
-        return zrk_test::waitWithin(
-            [&] {
-                this->router.processPendingMessages(false);
-                return done();
-            },
-            std::chrono::seconds(5));
-    }
-    Words askBig(uint64_t mine, uint64_t request, size_t bytes) {
-        return messageWords("{jsonrpc:'2.0',id:" + std::to_string(mine << 32 | request) +
-                            ",method:'test_big',params:{instId:" + std::to_string(this->local.getInstId()) +
-                            ",n:" + std::to_string(bytes) + "}}");
-    }
-    // Whether the server's close reached a client that reads nothing: its
-    // end, or a reset.
-    static bool closedBeforeAnyRead(int fd) {
-        pollfd gone{fd, POLLRDHUP, 0};
-        return ::poll(&gone, 1, 0) > 0;
-    }
-    // The test_big requests the local instance has answered.
-    size_t bigAsked = 0;
 };
 using KeptBytesFixture = BoundFixture<1>;
 // Room for answers of several MiB beyond what the sockets take (a few MB
@@ -538,7 +539,7 @@ TEST_F(KeptBytesFixture, UnsentOutputOverAllConnectionsClosesTheOneThatReadsNoth
     // Small requests for large answers, so that what the client keeps is its
     // unsent output, beyond what the sockets take.
     offerBig();
-    const auto gone = [&] { return this->closedBeforeAnyRead(deaf.fd()); };
+    const auto gone = [&] { return closedBeforeAnyRead(deaf.fd()); };
     bool closed = false;
     uint64_t unanswered = 0;
     for (uint64_t request = 2; request < 200 && !closed && unanswered == 0; ++request) {
@@ -549,10 +550,10 @@ TEST_F(KeptBytesFixture, UnsentOutputOverAllConnectionsClosesTheOneThatReadsNoth
         if (!deliverUntil([&] { return closed || gone() || bigAsked == request - 1; })) unanswered = request;
         closed = closed || gone();
     }
-    EXPECT_TRUE(closed || deliverUntil(gone))
-        << "the deaf client was not closed after " << bigAsked << " answers";
+    closed = closed || deliverUntil(gone);
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_EQ(unanswered, 0u) << "request " << unanswered << " was not answered; the server said:\n" << log;
+    EXPECT_TRUE(closed) << "the deaf client was not closed after " << bigAsked << " answers";
     EXPECT_TRUE(closedForTheBound(log, "stalled")) << log;
     EXPECT_TRUE(idle.answersPing(idleId));
 }
@@ -574,6 +575,52 @@ TEST_F(KeptBytesFixture, APeerThatTakesNoOutputLearnsOfItsCloseAtOnce) {
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(told) << "the server said:\n" << log;
     EXPECT_EQ(bigAsked, 1u);
+}
+
+// Closed for a message that stopped arriving, a client that reads nothing
+// learns of it at once, though its answer still fills the sockets.
+TEST_F(ShortLimitsFixture, AStalledClientThatReadsNothingLearnsOfItsCloseAtOnce) {
+    Client deaf(router);
+    const int small = 4096;
+    ASSERT_EQ(::setsockopt(deaf.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
+    deaf.connectTo(server.port());
+    const uint64_t deafId = deaf.registerAs("client.deaf");
+    ASSERT_GE(deafId, 2u);
+    offerBig();
+    deaf.sendWords(askBig(deafId, 2, 256 << 10));
+    ASSERT_TRUE(deliverUntil([&] { return bigAsked == 1; }));
+    testing::internal::CaptureStdout();
+    const uint32_t halfHeader = 0x00000004;
+    ASSERT_EQ(::send(deaf.fd(), &halfHeader, sizeof halfHeader, MSG_NOSIGNAL), 4);
+    // Beyond the stalled message's limit.
+    const bool told =
+        zrk_test::waitWithin([&] { return closedBeforeAnyRead(deaf.fd()); }, std::chrono::seconds(8));
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(told) << "the server said:\n" << log;
+}
+
+// At the program's end the server closes in order: a client that reads
+// slowly still reads what the sockets hold, then the end.
+TEST_F(ReaderFixture, AtTheProgramsEndASlowClientReadsWhatTheSocketsHoldThenTheEnd) {
+    Client slow(router);
+    const int modest = 64 << 10;
+    ASSERT_EQ(::setsockopt(slow.fd(), SOL_SOCKET, SO_RCVBUF, &modest, sizeof modest), 0);
+    slow.connectTo(server.port());
+    const uint64_t slowId = slow.registerAs("client.slow");
+    ASSERT_GE(slowId, 2u);
+    offerBig();
+    constexpr size_t kAnswers = 64;
+    for (uint64_t request = 2; request < 2 + kAnswers; ++request)
+        slow.sendWords(askBig(slowId, request, 64 << 10));
+    ASSERT_TRUE(deliverUntil([&] { return bigAsked == kAnswers; }));
+    // Its grace ends with output still waiting: the client reads nothing yet.
+    server.close();
+    std::vector<char> bytes(size_t{1} << 20);
+    ssize_t got = 0;
+    size_t read = 0;
+    while ((got = ::recv(slow.fd(), bytes.data(), bytes.size(), 0)) > 0) read += static_cast<size_t>(got);
+    EXPECT_EQ(got, 0) << "after " << read << " bytes: " << std::strerror(errno);
+    EXPECT_GT(read, size_t{2 * modest}) << "no more than its own socket held";
 }
 
 // Three clients ask for answers and read none; then a client that reads asks
@@ -640,7 +687,7 @@ TEST(OpalServerConnection, HeldInputOutlivesItsCloseCountedAsDeparted) {
     connection->hold(held);
     EXPECT_GT(ledger->total(), held);
     EXPECT_EQ(connection->departedBytes(), 0u);
-    connection->close();
+    connection->close(rvx::OpalServerConnection::Ending::kResetIfUntaken);
     EXPECT_EQ(ledger->total(), held);
     EXPECT_EQ(ledger->departed(), held);
     EXPECT_EQ(connection->departedBytes(), held);
