@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/component/published_ports.h"
 #include "framework/port/port.h"
 
 namespace qfx {
@@ -82,7 +83,7 @@ public:
 
 private:
     std::string portName(uint32_t index) const {
-        return count_ == 1 ? name_ : name_ + "[" + std::to_string(index) + "]";
+        return count_ == 1 ? name_ : loom::elementName(name_, index);
     }
 
     // The index that `portName` spells as portName(index) does; count_ when
