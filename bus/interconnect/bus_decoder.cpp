@@ -3,8 +3,8 @@
 #include "bus/interconnect/bus_decoder.h"
 
 #include <algorithm>
-#include <cinttypes>
-#include <cstdio>
+#include <charconv>
+#include <iterator>
 #include <ostream>
 #include <utility>
 
@@ -53,11 +53,20 @@ inline bool translate(const BusDecoder::BusMapping& mapping, uint64_t address, B
     return true;
 }
 
+// The value in lower-case hexadecimal digits, without leading zeros.
+void appendHex(std::string& text, uint64_t value) {
+    char digits[16];
+    const char* const end = std::to_chars(std::begin(digits), std::end(digits), value, 16).ptr;
+    text.append(std::cbegin(digits), end);
+}
+
 // "qfxbus_m_range[<base>..<top>]" and, for a zero target, "=>[0..0]".
 std::string rangePortName(uint64_t base, uint64_t top, bool zeroTarget) {
-    char text[64];
-    std::snprintf(text, sizeof text, "qfxbus_m_range[%" PRIx64 "..%" PRIx64 "]%s", base, top,
-                  zeroTarget ? "=>[0..0]" : "");
+    std::string text = "qfxbus_m_range[";
+    appendHex(text, base);
+    text += "..";
+    appendHex(text, top);
+    text += zeroTarget ? "]=>[0..0]" : "]";
     return text;
 }
 
