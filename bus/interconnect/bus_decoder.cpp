@@ -263,6 +263,14 @@ void BusDecoder::discoverDownstreamChildDVMNodes(DVM::DownstreamVisitor* visitor
 }
 
 void BusDecoder::answerDiscovery() {
+    // A named node's walk is done: a step from it would change nothing.
+    if (!node_.hasName()) discoverThroughMappings();
+    uint32_t ports = 0;
+    for (std::size_t i = 0; i < mappings_.size(); ++i) ports += mappings_[i] != nullptr ? 1 : 0;
+    node_.ports = ports;
+}
+
+void BusDecoder::discoverThroughMappings() {
     const std::string name = getHierarchicalName();
     Walk walk(*this);
     for (std::size_t i = 0; i < mappings_.size(); ++i) {
@@ -274,9 +282,6 @@ void BusDecoder::answerDiscovery() {
             link->downstreamBase = mapping->targetBase;
         }
     }
-    uint32_t ports = 0;
-    for (std::size_t i = 0; i < mappings_.size(); ++i) ports += mappings_[i] != nullptr ? 1 : 0;
-    node_.ports = ports;
     node_.setName(name.c_str(), false);
 }
 

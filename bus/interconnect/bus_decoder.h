@@ -107,6 +107,8 @@ private:
     // affects (bus_decoder_map_changes.cpp).
     void translateBusMapChange(BusMapping& mapping, uint64_t address, uint64_t size);
     void answerDiscovery();
+    // The steps through every mapping, then the node's name.
+    void discoverThroughMappings();
     template <typename Access>
     Tx_Result route(DownstreamRequest<Access>* request, AbortingDownStreamRequestEndpoint<Access>& aborting);
     // As lookup, narrowing span to keep off the ranges listed after the

@@ -174,6 +174,8 @@ Tx_Result BusMapperCore::doWriteAccess(uint32_t slavePort, DownstreamRequest<Acc
 }
 
 void BusMapperCore::answerBusDiscovery() {
+    // A named node's walk is done: a step from it would change nothing.
+    if (bus_node.hasName()) return;
     const std::string name = getHierarchicalName();
     for (uint32_t j = 0; j < master_ports.size(); ++j) {
         Bus* port = master_ports.made(j);
