@@ -1,7 +1,9 @@
 #include "bus/exclusive/exclusive_monitor_qedi.h"
 
+#include <array>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 #include "bus/exclusive/exclusive_monitor_description.h"
 #include "debug/core/text_field.h"
@@ -31,6 +33,33 @@ constexpr MonitorRegisterRow kMonitorRegisters[] = {
 };
 // clang-format on
 static_assert(std::size(kMonitorRegisters) == QFXBusExclusiveMonitorQEDI::kRegistersPerMonitor);
+
+// A row's texts in the form the interface takes them, made once for the
+// type: every monitor of every instance adds the same registers.
+struct MonitorRegisterTexts {
+    std::string name;
+    std::string description;
+    std::string fieldName;  // empty: no field
+    std::string fieldDescription;
+    std::string valueNames;
+};
+
+const MonitorRegisterTexts& textsOf(uint32_t slot) {
+    static const auto texts = [] {
+        std::array<MonitorRegisterTexts, std::size(kMonitorRegisters)> made;
+        for (std::size_t i = 0; i < made.size(); ++i) {
+            const MonitorRegisterRow& row = kMonitorRegisters[i];
+            made[i].name = row.name;
+            made[i].description = row.description;
+            if (row.fieldName == nullptr) continue;
+            made[i].fieldName = row.fieldName;
+            made[i].fieldDescription = row.fieldDescription;
+            made[i].valueNames = row.valueNames;
+        }
+        return made;
+    }();
+    return texts[slot];
+}
 
 // Registers and fields of one monitor.
 constexpr std::size_t entriesPerMonitor() {
@@ -64,11 +93,11 @@ QFXBusExclusiveMonitorQEDI::QFXBusExclusiveMonitorQEDI(const std::string& instan
     for (uint32_t i = 0; i < numberOfMonitors; ++i) {
         setRegisterAccessors("GLOBAL_MONITOR_" + std::to_string(i), read, {}, 0);
         for (uint32_t slot = 0; slot < kRegistersPerMonitor; ++slot) {
-            const MonitorRegisterRow& row = kMonitorRegisters[slot];
-            addRegister(row.name, kRegistersPerMonitor * i + slot, row.bitsWide, row.description, kAccessMode,
-                        kTableFlag, kDisplay, kDwarfIndex);
-            if (row.fieldName != nullptr)
-                addRegisterField(row.fieldName, 0, 1, row.fieldDescription, row.valueNames, kTableFlag);
+            const MonitorRegisterTexts& texts = textsOf(slot);
+            addRegister(texts.name, kRegistersPerMonitor * i + slot, kMonitorRegisters[slot].bitsWide,
+                        texts.description, kAccessMode, kTableFlag, kDisplay, kDwarfIndex);
+            if (!texts.fieldName.empty())
+                addRegisterField(texts.fieldName, 0, 1, texts.fieldDescription, texts.valueNames, kTableFlag);
         }
     }
 }
