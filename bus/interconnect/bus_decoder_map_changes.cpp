@@ -20,7 +20,6 @@ uint64_t addClamped(uint64_t a, uint64_t b) {
 }  // namespace
 
 void BusDecoder::translateBusMapChange(BusMapping& changed, uint64_t address, uint64_t size) {
-    if (slave_.connector.busMapChanged.isUnbound()) return;
     // Copied: the mapping may be removed while the change is announced.
     BusMapping* const mapping = &changed;
     const uint64_t start = mapping->start;
@@ -60,6 +59,8 @@ void BusDecoder::translateBusMapChange(BusMapping& changed, uint64_t address, ui
     }
     const uint64_t sourceLo = start + offLo;
     const uint64_t sourceHi = start + lengthHi;
+    // Tested last: most changes that reach a mapping miss its window.
+    if (slave_.connector.busMapChanged.isUnbound()) return;
 
     // Only mappings listed after this one shadow it; every listed one
     // shadows the default. A mapping removed meanwhile announces no more.
