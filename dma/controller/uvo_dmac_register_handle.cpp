@@ -1,14 +1,35 @@
 #include "dma/controller/uvo_dmac_register_handle.h"
 
+#include <algorithm>
+#include <functional>
+
 #include "dma/regs/register_bank.h"
 
 namespace ns_uvo_dmac {
 
-RegisterHandles::RegisterHandles(UvoDmacRegs& bank) {
-    // Every register is found by the offset the bank's own map gives it.
-    std::map<const IRegister*, std::uint64_t> offsets;
-    for (const auto& [offset, reg] : bank.allRegs) offsets.emplace(reg, offset);
-    for (const RegisterHandle& handle : bank.handles()) handles_.emplace(offsets.at(&handle.reg()), handle);
+namespace {
+
+bool registerBefore(const IRegister* left, const IRegister* right) {
+    return std::less<const IRegister*>()(left, right);
+}
+
+}  // namespace
+
+RegisterHandles::RegisterHandles(UvoDmacRegs& bank) : bank_(bank) {
+    const auto handles = bank.handles();
+    handles_.assign(handles.begin(), handles.end());
+    std::sort(handles_.begin(), handles_.end(), [](const RegisterHandle& left, const RegisterHandle& right) {
+        return registerBefore(&left.reg(), &right.reg());
+    });
+}
+
+const RegisterHandle& RegisterHandles::at(std::uint64_t offset) const {
+    const IRegister* reg = bank_.allRegs.at(offset);
+    // Every register of the map is one of the bank's, so the search finds it.
+    return *std::lower_bound(handles_.begin(), handles_.end(), reg,
+                             [](const RegisterHandle& handle, const IRegister* wanted) {
+                                 return registerBefore(&handle.reg(), wanted);
+                             });
 }
 
 }  // namespace ns_uvo_dmac

@@ -1,9 +1,9 @@
-// A handle for each register of the bank, by byte offset: how the channels
-// and the security blocks reach their registers.
+// A handle for each register of the bank, found by byte offset: how the
+// channels and the security blocks reach their registers.
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <vector>
 
 #include "dma/regs/register_handle.h"
 
@@ -15,11 +15,15 @@ class RegisterHandles {
 public:
     explicit RegisterHandles(UvoDmacRegs& bank);
 
-    // The handle of the register at `offset`; the offset must hold one.
-    const RegisterHandle& at(std::uint64_t offset) const { return handles_.at(offset); }
+    // The handle of the register at `offset`; std::out_of_range where the
+    // bank's map holds none.
+    const RegisterHandle& at(std::uint64_t offset) const;
 
 private:
-    std::map<std::uint64_t, RegisterHandle> handles_;
+    const UvoDmacRegs& bank_;
+    // The bank's handles by the address of their register: the bank's map
+    // gives the register at an offset, this list its handle.
+    std::vector<RegisterHandle> handles_;
 };
 
 }  // namespace ns_uvo_dmac
