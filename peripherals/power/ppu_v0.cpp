@@ -22,6 +22,14 @@ constexpr uint32_t kReleasingEdgeOnly = 2;
 constexpr uint32_t kStaticTransitionMask = 1u << 0;
 constexpr uint32_t kDynamicTransitionMask = 1u << 24;
 
+// The rows of the registers that are plain storage.
+constexpr size_t storedRegisterCount() {
+    size_t count = 0;
+    for (const loom::RegisterRow& row : kPpuV0RegisterTable)
+        count += row.offset >= FIRST_STORED_REGISTER ? 1 : 0;
+    return count;
+}
+
 }  // namespace
 
 PPUv0::PPUv0(const std::string& name, loom::SimulationEngine* context, const loom::Params& params)
@@ -58,6 +66,7 @@ PPUv0::PPUv0(const std::string& name, loom::SimulationEngine* context, const loo
         {PPU_IESR, iesr_, 0},
     };
     for (const Placement& p : fieldRegisters) p.reg.configure(p.resetValue, kitAccess(registerRow(p.offset)));
+    masked_.reserve(storedRegisterCount());
     for (const loom::RegisterRow& row : kPpuV0RegisterTable) {
         if (row.offset < FIRST_STORED_REGISTER) continue;
         masked_.push_back(std::make_unique<KitsNS::RegisterMasked>(

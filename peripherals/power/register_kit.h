@@ -6,9 +6,9 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "framework/bitfield/bit_field.h"
 
@@ -126,10 +126,11 @@ protected:
 // registers belong to the owner.
 class RegisterMap {
 public:
-    using Entries = std::map<uint64_t, RegisterBase*>;
+    // In ascending offset order.
+    using Entries = std::vector<std::pair<uint64_t, RegisterBase*>>;
 
     // False, and nothing added, when the offset already holds a register.
-    bool add(uint64_t offset, RegisterBase& reg) { return entries_.emplace(offset, &reg).second; }
+    bool add(uint64_t offset, RegisterBase& reg);
 
     // 0 for an unimplemented offset and for a write-only register.
     uint32_t readRegister(uint64_t offset, RegisterReports& reports) const;
@@ -144,6 +145,11 @@ public:
     const Entries& entries() const { return entries_; }
 
 private:
+    // The first entry whose offset is not below `offset`.
+    Entries::const_iterator lowerBound(uint64_t offset) const;
+    // The register at `offset`, or null.
+    RegisterBase* find(uint64_t offset) const;
+
     Entries entries_;
 };
 
