@@ -70,12 +70,6 @@ uvo_dmac::~uvo_dmac() {
     unregisterInterface("");
 }
 
-uvo_dmac::ValueSet uvo_dmac::valuesFrom(uint32_t first, uint32_t last) {
-    ValueSet values;
-    for (uint32_t value = first; value <= last; ++value) values.insert(value);
-    return values;
-}
-
 void uvo_dmac::publishPorts() {
     publishSlavePort("qfxbus_s", &qfxbus_s);
     publishMasterPort("qfxbus_m0", &qfxbus_m0);

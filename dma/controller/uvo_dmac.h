@@ -7,7 +7,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -49,7 +48,13 @@ class UvoDmacStatusUnit;
 class uvo_dmac : public UvoDmacRegs, public loom::ComponentWithSchedulerAccess {
 public:
     class uvo_dmacQEDI;
-    using ValueSet = std::set<uint32_t>;
+    // The values a parameter may take, ascending.
+    struct ValueList {
+        const uint32_t* first;
+        const uint32_t* pastLast;
+        const uint32_t* begin() const { return first; }
+        const uint32_t* end() const { return pastLast; }
+    };
     // One of the bank's per-kind offset tables, e.g. &UvoDmacRegs::offsets_CH_CMD.
     using ChannelOffsets = std::vector<std::uint64_t> UvoDmacRegs::*;
 
@@ -71,7 +76,7 @@ public:
     void applyAccessFlags(bool securityExtension);
     void updateBuildConfiguration();
     // Appends a line to `message` unless `valid` holds `value`; answers `value`.
-    uint32_t checkParameterValue(uint32_t value, const std::string& name, const ValueSet& valid,
+    uint32_t checkParameterValue(uint32_t value, const std::string& name, ValueList valid,
                                  std::string& message);
     void parseM1AddressRanges();
 
@@ -228,9 +233,6 @@ private:
     using Generator = std::unique_ptr<qfx::RandomContextTransactionGenerator>;
     static TraceSourcesPointer makeTraceSources();
 
-    // {first, first + 1, ..., last}.
-    static ValueSet valuesFrom(uint32_t first, uint32_t last);
-
     // Construction steps (uvo_dmac.cpp).
     void publishPorts();
     void createSubcomponents();
@@ -269,13 +271,6 @@ private:
     // How both resets end: access flags, build configuration, the trigger
     // routing's acknowledges and requests lowered, then the boot start.
     void finishReset();
-
-    const ValueSet validDataWidths_{32, 64, 128};
-    const ValueSet validAddressWidths_{32, 64};
-    const ValueSet validFifoDepths_{1, 2, 4, 8, 16, 32, 64};
-    // Validated as well, since the channel and trigger tables end there.
-    const ValueSet validChannelCounts_ = valuesFrom(1, kChannels);
-    const ValueSet validTriggerCounts_ = valuesFrom(0, kTriggers);
 
     std::unique_ptr<uvo_dmacQEDI> qedi_;
     TraceSourcesPointer traceSources_;

@@ -2,6 +2,9 @@
 // resets share: channels, register reset, access flags, build configuration
 // and boot.
 // Every step acts only on what exists, so a reset before "init" is harmless.
+#include <algorithm>
+#include <array>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -21,6 +24,27 @@
 namespace {
 
 constexpr int32_t kFatal = -2;
+
+// The values "init" accepts. The channel and trigger counts are validated as
+// well, since the channel and trigger tables end there.
+constexpr uint32_t kDataWidths[] = {32, 64, 128};
+constexpr uint32_t kAddressWidths[] = {32, 64};
+constexpr uint32_t kFifoDepths[] = {1, 2, 4, 8, 16, 32, 64};
+
+// {First, First + 1, ..., Last}.
+template <uint32_t First, uint32_t Last>
+constexpr std::array<uint32_t, Last - First + 1> valuesFrom() {
+    std::array<uint32_t, Last - First + 1> values{};
+    for (uint32_t k = 0; k < values.size(); ++k) values[k] = First + k;
+    return values;
+}
+constexpr auto kChannelCounts = valuesFrom<1, uvo_dmac::kChannels>();
+constexpr auto kTriggerCounts = valuesFrom<0, uvo_dmac::kTriggers>();
+
+template <class Values>
+constexpr uvo_dmac::ValueList listOf(const Values& values) {
+    return {std::data(values), std::data(values) + std::size(values)};
+}
 
 void setSecureOnly(const UvoDmacRegs::RegisterMap& registers, bool secureOnly) {
     for (const auto& entry : registers) entry.second->setSecureOnly(secureOnly);
@@ -46,14 +70,14 @@ void uvo_dmac::init() {
     if (loom::ComponentTrace* registry = traceRegistry()) traceSources_->registerSources(*registry);
 
     std::string message;
-    checkParameterValue(config_.DATA_WIDTH, "DATA_WIDTH", validDataWidths_, message);
-    checkParameterValue(config_.ADDR_WIDTH, "ADDR_WIDTH", validAddressWidths_, message);
+    checkParameterValue(config_.DATA_WIDTH, "DATA_WIDTH", listOf(kDataWidths), message);
+    checkParameterValue(config_.ADDR_WIDTH, "ADDR_WIDTH", listOf(kAddressWidths), message);
     for (uint32_t n = 0; n < config_.NUM_CHANNELS; ++n)
         checkParameterValue(config_.FIFO_DEPTH[n], "CH_" + std::to_string(n) + "_FIFO_DEPTH",
-                            validFifoDepths_, message);
-    checkParameterValue(givenCounts_.NUM_CHANNELS, "NUM_CHANNELS", validChannelCounts_, message);
-    checkParameterValue(givenCounts_.NUM_TRIGGER_IN, "NUM_TRIGGER_IN", validTriggerCounts_, message);
-    checkParameterValue(givenCounts_.NUM_TRIGGER_OUT, "NUM_TRIGGER_OUT", validTriggerCounts_, message);
+                            listOf(kFifoDepths), message);
+    checkParameterValue(givenCounts_.NUM_CHANNELS, "NUM_CHANNELS", listOf(kChannelCounts), message);
+    checkParameterValue(givenCounts_.NUM_TRIGGER_IN, "NUM_TRIGGER_IN", listOf(kTriggerCounts), message);
+    checkParameterValue(givenCounts_.NUM_TRIGGER_OUT, "NUM_TRIGGER_OUT", listOf(kTriggerCounts), message);
     if (!message.empty()) sendMessage(message, kFatal);
 
     parseM1AddressRanges();
@@ -84,9 +108,9 @@ void uvo_dmac::createChannels(uint32_t count) {
     }
 }
 
-uint32_t uvo_dmac::checkParameterValue(uint32_t value, const std::string& name, const ValueSet& valid,
+uint32_t uvo_dmac::checkParameterValue(uint32_t value, const std::string& name, ValueList valid,
                                        std::string& message) {
-    if (valid.count(value) != 0) return value;
+    if (std::binary_search(valid.begin(), valid.end(), value)) return value;
     message += getHierarchicalName() + ": Invalid parameter " + name + ". Note: valid values are { ";
     for (uint32_t candidate : valid) message += std::to_string(candidate) + " ";
     message += "} but specified " + std::to_string(value) + "\n";
