@@ -80,7 +80,7 @@ void QEDIInterface::beginRegisterGroup(const char* groupName, QEDIRegisterReadAc
 
 void QEDIInterface::setRegisterAccessors(const std::string& groupName, QEDIRegisterReadAccess read,
                                          QEDIRegisterWriteAccess write, uint8_t groupFlag) {
-    currentGroup = groupName;
+    currentGroup = loom::InternedName(groupName);
     if (read.isSet()) currentRead = read;
     if (write.isSet()) currentWrite = write;
     currentGroupFlag = groupFlag;

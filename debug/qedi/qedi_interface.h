@@ -96,7 +96,9 @@ public:
 
 protected:
     std::vector<std::unique_ptr<QEDIRegisterDescription>> registerDescriptions;
-    std::string currentGroup;
+    // Kept as the descriptions keep it: each register added to the group
+    // shares it.
+    loom::InternedName currentGroup;
     QEDIRegisterDescription* currentRegister = nullptr;
     QEDIRegisterReadAccess currentRead;
     QEDIRegisterWriteAccess currentWrite;

@@ -28,7 +28,7 @@ std::vector<std::string> splitValueNames(std::string_view text) {
 
 QEDIRegisterDescription::QEDIRegisterDescription(QEDIRegisterReadAccess read, QEDIRegisterWriteAccess write,
                                                  uint32_t componentRegisterNumber,
-                                                 const std::string& groupName,
+                                                 loom::InternedName groupName,
                                                  const std::string& registerName,
                                                  const std::string& description, uint32_t index,
                                                  std::string_view valueNames)

@@ -37,7 +37,7 @@ std::vector<std::string> splitValueNames(std::string_view text);
 // texts, which live as long as the process.
 struct QEDIRegisterDescription {
     QEDIRegisterDescription(QEDIRegisterReadAccess read, QEDIRegisterWriteAccess write,
-                            uint32_t componentRegisterNumber, const std::string& groupName,
+                            uint32_t componentRegisterNumber, loom::InternedName groupName,
                             const std::string& registerName, const std::string& description, uint32_t index,
                             std::string_view valueNames);
     QEDIRegisterDescription(const QEDIRegisterDescription&) = delete;
