@@ -52,7 +52,6 @@ QEDIBase::QEDIBase(const std::string& name, ComponentBase* systemComponent)
     : instanceName(name), interfaces(instanceName.c_str()) {
     targetFeatures.pcRegisterId = 0xFFFFFFFFu;
     targetFeatures.extendedTargetFeatureRegisterId = 0xFFFFFFFFu;
-    interfaces.registerInterface("quorix.CAInterface", 0, &interfaces);
     interfaces.registerInterface("quorix.CAInterfaceRegistry", 0, &interfaces);
 
     callbacks.setOwner(this);
