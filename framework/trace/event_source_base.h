@@ -210,6 +210,10 @@ protected:
     void beginBypassRecord() { bypassIndex_ = 0; }
     void endBypassRecord() { bypassConsumer_->endRecord(bypassHandle_); }
 
+    // Room for `count` fields in all, for a source that knows how many it
+    // adds: its list then keeps no spare room.
+    void reserveFields(std::size_t count) { fields_.reserve(count); }
+
 private:
     // Creates the record buffer, or grows it to the largest record of the
     // current fields, unless a callback holds a record of it.

@@ -81,9 +81,11 @@ protected:
         if (*this->getDescription() == 0) this->setDescription(defaultDescription);
     }
 
-    // Adds the field of parameter I with the kind its type gives.
+    // Adds the field of parameter I with the kind its type gives; the first
+    // makes room for all of them.
     template <std::size_t I>
     void describeField(const char* name, const TraceFieldDescription& description) {
+        if constexpr (I == 0) this->reserveFields(sizeof...(Params));
         using Param = std::tuple_element_t<I, std::tuple<Params...>>;
         constexpr trace_source_details::field_kind kind = trace_source_details::kindOf<Param>();
         trace_source_details::base::addField(*this, name, description, kind.type, kind.size, kind.maxSize);
