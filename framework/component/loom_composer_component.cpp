@@ -283,7 +283,8 @@ void LoomComposerComponent::registerDebugInstance(const loom::QEDIRegisterTableE
 
 void LoomComposerComponent::copyPropertiesToDebugInstance() {
     using opal::r0main::OpalValue;
-    static const std::pair<const char*, const char*> kTextProperties[] = {
+    // Keys made once: the lookups and insertions copy no texts of their own.
+    static const std::pair<std::string, std::string> kTextProperties[] = {
         {"component_name", "componentName"},
         {"component_type", "componentType"},
         {"version", "version"},
@@ -296,12 +297,12 @@ void LoomComposerComponent::copyPropertiesToDebugInstance() {
         auto found = properties.find(from);
         if (found != properties.end()) instanceProperties[to] = OpalValue::fromString(found->second);
     }
-    auto software = properties.find("executes_software");
+    static const std::pair<std::string, std::string> kSoftware{"executes_software", "executesSoftware"};
+    auto software = properties.find(kSoftware.first);
     // std::stoull: automatic base; no number throws std::invalid_argument,
     // too large a one std::out_of_range.
     if (software != properties.end())
-        instanceProperties["executesSoftware"] =
-            OpalValue::fromU64(std::stoull(software->second, nullptr, 0));
+        instanceProperties[kSoftware.second] = OpalValue::fromU64(std::stoull(software->second, nullptr, 0));
 }
 
 namespace loom {
@@ -335,23 +336,26 @@ void LoomComposerComponent::setUpDebugInterface(quorix::QEDI* made,
     ownedAdapter_.reset(made);
     setDebugInterface(made);
 
-    std::vector<loom::QEDIRegisterTableEntry> registers = ownRegisters.entries;
+    // Each list is made at its final length.
+    std::vector<loom::QEDIRegisterTableEntry> registers;
+    registers.reserve(ownRegisters.entries.size() + 1);
+    registers.assign(ownRegisters.entries.begin(), ownRegisters.entries.end());
     // Registers take their ids in table order, so "ETFR" follows the own ones.
     adapter->setExtendedTargetFeatureRegisterId(static_cast<uint32_t>(registers.size()));
     registers.push_back(extendedTargetFeatureRegister(registers.empty() ? 0 : 1));
     // The own records, the "ETFR" record and an empty one after them.
-    std::vector<loom::QEDIRegisterAccessFuncs> accessRecords = ownRegisters.accessRecords;
+    std::vector<loom::QEDIRegisterAccessFuncs> accessRecords;
+    accessRecords.reserve(ownRegisters.accessRecords.size() + 2);
+    accessRecords.assign(ownRegisters.accessRecords.begin(), ownRegisters.accessRecords.end());
     accessRecords.emplace_back().readString =
         loom::QEDIRegisterReadStringFunc::bind<&LoomComposerComponent::readExtendedTargetFeatures>(this);
     accessRecords.emplace_back();
-    std::vector<loom::QEDIParameterAccess> parameterAccess;
-    if (parameterDescriptions_ != nullptr) {
-        for (const quorix::QEDIParameterInfo_t& description : *parameterDescriptions_) {
-            parameterAccess.push_back(parameterFunctions);
-            parameterAccess.back().parameterId = description.id;
-        }
+    const std::size_t described = parameterDescriptions_ != nullptr ? parameterDescriptions_->size() : 0;
+    std::vector<loom::QEDIParameterAccess> parameterAccess(described + 1);
+    for (std::size_t i = 0; i < described; ++i) {
+        parameterAccess[i] = parameterFunctions;
+        parameterAccess[i].parameterId = (*parameterDescriptions_)[i].id;
     }
-    parameterAccess.emplace_back();
     registerDebugInstance(registers.data(), static_cast<uint32_t>(registers.size()), accessRecords.data(),
                           static_cast<uint32_t>(accessRecords.size()), parameterAccess.data(),
                           static_cast<uint32_t>(parameterAccess.size()));
