@@ -76,6 +76,9 @@ const loom::Params& staticPropertiesOf(const loom::StaticProperty* table) {
     }
     const loom::Params& properties = sharedStaticProperties(table);
     Seen entry{{}, &properties};
+    std::size_t count = 0;
+    for (const loom::StaticProperty* at = table; at && at->key; ++at) ++count;
+    entry.texts.reserve(count);
     for (const loom::StaticProperty* at = table; at && at->key; ++at)
         entry.texts.emplace_back(at->key, propertyText(*at));
     const std::lock_guard<std::mutex> lock(mutex);
@@ -107,12 +110,17 @@ loom::QEDIRegisterTableEntry extendedTargetFeatureRegister(uint32_t registerNumb
 LoomComposerComponent::LoomComposerComponent(const char* qualifiedName, loom::SimulationEngine* engine,
                                              const loom::Params& parameters,
                                              const loom::StaticProperty* staticProperties)
-    : loom::ComponentWithPorts(loom::splitQualifiedName(orEmpty(qualifiedName)).nodeName,
-                               staticPropertiesOf(staticProperties)),
+    : LoomComposerComponent(loom::splitQualifiedName(orEmpty(qualifiedName)), engine, parameters,
+                            staticProperties) {}
+
+LoomComposerComponent::LoomComposerComponent(loom::ComponentNames names, loom::SimulationEngine* engine,
+                                             const loom::Params& parameters,
+                                             const loom::StaticProperty* staticProperties)
+    : loom::ComponentWithPorts(names.nodeName, staticPropertiesOf(staticProperties)),
       engine_(engine),
       parameters_(parameters),
       namePrefix_(getName() + "."),
-      hierarchicalName_(loom::splitQualifiedName(orEmpty(qualifiedName)).hierarchicalName) {
+      hierarchicalName_(std::move(names.hierarchicalName)) {
     control_.connector.populateQEDIMap.setLocalOnly(true);
     publishSlavePort("$control", &control_);
 }

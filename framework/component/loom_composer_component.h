@@ -34,6 +34,7 @@ class QEDI;
 
 namespace loom {
 class ComponentTrace;
+struct ComponentNames;
 class EventSourceBase;
 class SimulationEngine;
 namespace v1_scheduler {
@@ -212,6 +213,9 @@ protected:
     std::unique_ptr<glr::GlrPrintfHelper> formatter_;
 
 private:
+    // The names split once from the qualified name.
+    LoomComposerComponent(loom::ComponentNames names, loom::SimulationEngine* engine,
+                          const loom::Params& parameters, const loom::StaticProperty* properties);
     // The debug adapter's trace registry ("loom.ComponentTrace"), or null.
     loom::ComponentTrace* traceRegistry();
     // The read accessor of the "ETFR" register.
