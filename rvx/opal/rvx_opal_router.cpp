@@ -248,7 +248,12 @@ void OpalRouter::deliverToChannel(uint64_t channelId, const uint64_t* message) {
     answerTaker(message[1] >> 32);
     auto found = channels_.find(channelId);
     if (found == channels_.end() || found->second->removed) return;
-    push(*found->second, Kind::Response, message, lock);
+    Channel& channel = *found->second;
+    if (deliversAtOnce(channel)) {
+        deliverAtOnce(channel, message, lock);
+        return;
+    }
+    push(channel, Kind::Response, message, lock);
 }
 
 void OpalRouter::route(const uint64_t* message, Origin origin, uint64_t answeredBy) {

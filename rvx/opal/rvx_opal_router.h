@@ -158,9 +158,9 @@ public:
     // already bound.
     bool bindRoute(uint64_t channelId, uint64_t instId);
     void unbindRoute(uint64_t instId);
-    // Queues message for the channel, whatever its words say (the answer to
-    // a registration, whose requester has no instId yet), counted as any
-    // answer to a peer.
+    // Hands message to the channel as any answer goes (at once where route
+    // would deliver one), whatever its words say (a registration's answer:
+    // its requester has no instId yet); counted as any answer to a peer.
     void deliverToChannel(uint64_t channelId, const uint64_t* message);
 
     // A new channel for a peer; its instances register through
