@@ -18,6 +18,7 @@ constexpr OpalPreEncodedKey kEventTimeKey("time");
 constexpr OpalPreEncodedKey kEventSInstIdKey("sInstId");
 constexpr OpalPreEncodedKey kEventSyncEcKey("syncEc");
 constexpr OpalPreEncodedKey kEventEvBufIdKey("evBufId");
+constexpr OpalPreEncodedKey kEventEvSrcIdKey("evSrcId");
 constexpr OpalPreEncodedKey kEventReasonKey("reason");
 constexpr OpalPreEncodedKey kEventEventsKey("events");
 constexpr uint64_t kGlobalInstId = 0;
@@ -312,10 +313,14 @@ void OpalInstance::subscribe(uint64_t instId, const std::string& source, const s
     if (esId != kNoEventStream) return;
     // The instance's own stream, also when a debugger's request needs it.
     const OpalProgramWork program(nullptr);
-    EventSourceInfo info;
-    throwingCaller.event_getEventSource(instId, info, source);
     OpalEventStreamCreateArgs args;
-    args.evSrcId = info.evSrcId;
+    {
+        // Of the source's description only its id is read.
+        OpalOutgoingRequest ask;
+        beginEventGetEventSource(ask, instId, source);
+        if (throwingCaller.sendRequest(ask))
+            ask.result.beginObject().getMandatoryU64(kEventEvSrcIdKey, args.evSrcId);
+    }
     args.ecInstId = getInstId();
     args.fields = fields;
     args.ecFunc = ecFunc;
