@@ -9,6 +9,10 @@ namespace r0main {
 
 namespace {
 
+// Method names that fit a key are written as its words, without a string made.
+constexpr OpalPreEncodedKey kStreamDestroyMethod("eventStream_destroy");
+constexpr OpalPreEncodedKey kGetEventSourceMethod("event_getEventSource");
+constexpr OpalPreEncodedKey kStreamCreateMethod("eventStream_create");
 constexpr OpalPreEncodedKey kCallerEsIdKey("esId");
 constexpr OpalPreEncodedKey kCallerNameKey("name");
 constexpr OpalPreEncodedKey kCallerPrefixKey("prefix");
@@ -57,12 +61,12 @@ OpalErrorCode OpalCaller::eventStream_destroy(uint64_t instId, uint64_t esId) {
 }
 
 void beginEventStreamDestroy(OpalOutgoingRequest& request, uint64_t instId, uint64_t esId) {
-    request.beginRequest("eventStream_destroy", instId);
+    request.beginRequest(kStreamDestroyMethod, instId);
     request.getParams().addU64(kCallerEsIdKey, esId);
 }
 
 void beginEventGetEventSource(OpalOutgoingRequest& request, uint64_t instId, const std::string& name) {
-    request.beginRequest("event_getEventSource", instId);
+    request.beginRequest(kGetEventSourceMethod, instId);
     request.getParams().addString(kCallerNameKey, name);
 }
 
@@ -76,7 +80,7 @@ OpalErrorCode OpalCaller::event_getEventSource(uint64_t instId, EventSourceInfo&
 
 void beginEventStreamCreate(OpalOutgoingRequest& request, uint64_t target,
                             const OpalEventStreamCreateArgs& args) {
-    request.beginRequest("eventStream_create", target);
+    request.beginRequest(kStreamCreateMethod, target);
     OpalWordJsonObjectWriter& params = request.getParams();
     params.addU64(kCallerEvSrcIdKey, args.evSrcId);
     params.addU64(kCallerEcInstIdKey, args.ecInstId);

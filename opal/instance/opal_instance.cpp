@@ -17,6 +17,17 @@ constexpr uint64_t kRegistryInstId = 0;
 constexpr uint64_t kNoChannel = ~uint64_t{0};
 constexpr uint64_t kNoStream = ~uint64_t{0};
 
+// The registry's method names, too long for keys: each made once rather than
+// at every registration.
+const std::string& registerMethod() {
+    static const std::string name = "instanceRegistry_registerInstance";
+    return name;
+}
+const std::string& unregisterMethod() {
+    static const std::string name = "instanceRegistry_unregisterInstance";
+    return name;
+}
+
 }  // namespace
 
 OpalInstance::OpalInstance(OpalConnectionInterface* connection, const std::string& instName, uint64_t flags)
@@ -91,7 +102,7 @@ OpalErrorCode OpalInstance::registerInstance(const std::string& instName, uint64
     const OpalProgramWork program(nullptr);
 
     OpalOutgoingRequest request;
-    request.beginRequest("instanceRegistry_registerInstance", kRegistryInstId);
+    request.beginRequest(registerMethod(), kRegistryInstId);
     request.getParams().addString(kRegistryInstNameKey, instName);
     request.getParams().addU64(kRegistryChannelIdKey, channelId);
     if (flags & FLAG_UNIQUIFY_NAME) request.getParams().addBool(kRegistryUniquifyKey, true);
@@ -146,7 +157,7 @@ OpalErrorCode OpalInstance::unregisterInstance() {
     }
     const OpalProgramWork program(nullptr);
     OpalOutgoingRequest request;
-    request.beginRequest("instanceRegistry_unregisterInstance", kRegistryInstId);
+    request.beginRequest(unregisterMethod(), kRegistryInstId);
     request.getParams().addU64(kRegistryInstIdKey, thisInstanceInfo.instId);
     reportingCaller.sendRequest(request);
     if (connectionInterface) {
