@@ -135,8 +135,10 @@ std::vector<EventSourceInfo> numbered(std::vector<EventSourceInfo> sources) {
 // Whether an optional argument asks for anything: a flag that is true, a
 // number that is not 0, any other value that is present.
 bool asksFor(OpalReceivedRequest& request, const OpalPreEncodedKey& key) {
+    // Nearly always absent: looked for before a value is made to read it into.
+    if (!request.getParams().findMember(key)) return false;
     OpalValue value;
-    if (!request.getParams().getOptionalValue(key, value)) return false;
+    request.getParams().getOptionalValue(key, value);
     const OpalValue::Type type = value.getType();
     return type == OpalValue::Boolean || type == OpalValue::NumberU64 ? value.toBool() : true;
 }
@@ -215,8 +217,8 @@ void OpalEventService::eventStream_create(OpalReceivedRequest& request) {
     request.getMandatoryArgU64(kServiceEcInstIdKey, receiver);
     if (evSrcId >= sources_.size()) refuseCreation(E_unknown_event_source_id, "Unknown event source id");
     const EventSourceInfo& source = sources_[evSrcId];
-    Stream stream{evSrcId, receiver, "ec_" + source.name, selectFields(source, request), request.owner(), {}};
-    request.getArgString(kServiceEcFuncKey, stream.ecFunc);
+    Stream stream{evSrcId, receiver, std::string(), selectFields(source, request), request.owner(), {}};
+    if (!request.getArgString(kServiceEcFuncKey, stream.ecFunc)) stream.ecFunc = "ec_" + source.name;
     if (stream.ecFunc.compare(0, 3, "ec_") != 0)
         refuseCreation(E_unsupported_argument_value, "ecFunc must always start with 'ec_'");
     if (stream.ecFunc.size() > kMaxEcFuncBytes)
