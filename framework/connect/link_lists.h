@@ -106,21 +106,17 @@ public:
     }
 
 private:
-    // The heap array holds at least the power of two at or above the size;
-    // a list of one element or none lives inline.
-    static std::uint32_t capacityFor(std::uint32_t size) {
-        std::uint32_t capacity = 2;
-        while (capacity < size) capacity *= 2;
-        return capacity;
-    }
-
     const T* data() const { return size_ > 1 ? heap_ : &one_; }
     T* data() { return size_ > 1 ? heap_ : &one_; }
 
-    // Room in the heap array for one more element than the size.
+    // Room in the heap array for one more element than the size. The array
+    // holds at least the power of two at or above the size (two at least),
+    // so it is known to have room unless the size is a power of two; a list
+    // of one element or none lives inline.
     void makeRoom() {
-        if (size_ > 1 && size_ < capacityFor(size_)) return;
-        T* array = static_cast<T*>(::operator new(capacityFor(size_ + 1) * sizeof(T)));
+        if (size_ > 1 && (size_ & (size_ - 1)) != 0) return;
+        const std::uint32_t capacity = size_ > 1 ? size_ * 2 : 2;
+        T* array = static_cast<T*>(::operator new(capacity * sizeof(T)));
         std::memcpy(static_cast<void*>(array), data(), size_ * sizeof(T));
         release();
         heap_ = array;
