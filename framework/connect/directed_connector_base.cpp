@@ -14,6 +14,12 @@ using LinkList = DirectedConnectorBase::LinkList;
 
 const BehaviourList kNoBehaviours;
 
+// Where the last teardown found its connector in a partner's list, looked
+// at first by the next one. The connectors of a port are linked one after
+// another to partners that were linked alike, and go one after another, so
+// each is often where the last one was, away from either end of a long list.
+thread_local std::size_t lastUnlinkedAt = 0;
+
 void dumpLinks(LinkList links, const char* what) {
     std::cout << links.size() << what;
     if (links.empty()) {
@@ -177,15 +183,17 @@ bool DirectedConnectorBase::disconnect(Connectable* other) {
     return true;
 }
 
+// A partner holds this connector once per link between the two, and every
+// copy goes: which one each removal takes does not matter.
 void DirectedConnectorBase::unlinkAll(bool notifySelf) {
     BroadcastWalk::beforeChange();
     if (!notifySelf) resolved_ = false;  // keeps the partners' invalidation from reaching back here
     for (DirectedConnectorBase* master : connectedFrom()) {
-        master->links_.removeLast(kTo, this);
+        lastUnlinkedAt = master->links_.removeNear(kTo, this, lastUnlinkedAt);
         if (kind_ == kSlave && !master->localOnly_) master->markStale();
     }
     for (DirectedConnectorBase* slave : connectedTo()) {
-        slave->links_.removeLast(kFrom, this);
+        lastUnlinkedAt = slave->links_.removeNear(kFrom, this, lastUnlinkedAt);
         if (kind_ == kMaster && !slave->localOnly_) slave->markStale();
     }
     links_.clear();

@@ -7,8 +7,10 @@
 // by index that re-reads the size stays within the list when it changes.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <type_traits>
 
@@ -76,18 +78,24 @@ public:
         return false;
     }
 
-    // Removes the last element of the list equal to `value`; false when
-    // there is none. Links taken down in the reverse order of their making
-    // are found at once.
-    bool removeLast(Which which, const T& value) {
+    // Removes an element of the list equal to `value`: the one at index
+    // `hint` when that one is, else the last one. Answers the index it was
+    // at, or the list's size when there is none. Links taken down in the
+    // reverse order of their making are found at once, and so are links
+    // that each sit where the last one taken down sat; the search of the
+    // rest is the library's, unrolled, as a partner of many links is
+    // searched over many of them.
+    std::size_t removeNear(Which which, const T& value, std::size_t hint) {
         const ListView<T> items = list(which);
-        for (std::size_t i = items.size(); i-- > 0;) {
-            if (items[i] == value) {
-                eraseAt(which, static_cast<std::uint32_t>(items.begin() + i - data()));
-                return true;
-            }
+        std::size_t at = hint;
+        if (at >= items.size() || !(items[at] == value)) {
+            const auto last = std::make_reverse_iterator(items.begin());
+            const auto found = std::find(std::make_reverse_iterator(items.end()), last, value);
+            if (found == last) return items.size();
+            at = static_cast<std::size_t>(&*found - items.begin());
         }
-        return false;
+        eraseAt(which, static_cast<std::uint32_t>(items.begin() + at - data()));
+        return at;
     }
 
     // Removes every element of the list equal to `value`; answers how many

@@ -16,8 +16,8 @@ Values contentsOf(const Lists& lists, Lists::Which which) {
 }
 
 // Runs "+1" (append 1 to the first list), "-1" (remove the first 1), "<1"
-// (remove the last 1), "*1" (remove every 1) and the same with "2:" before
-// the value for the second list.
+// (remove the last 1: no place to look first), "*1" (remove every 1) and
+// the same with "2:" before the value for the second list.
 void apply(Lists& lists, const std::vector<std::string>& steps) {
     for (const std::string& step : steps) {
         const bool second = step.size() > 2 && step[2] == ':';
@@ -25,7 +25,7 @@ void apply(Lists& lists, const std::vector<std::string>& steps) {
         const long value = std::stol(step.substr(second ? 3 : 1));
         if (step[0] == '+') lists.push_back(which, value);
         if (step[0] == '-') lists.removeFirst(which, value);
-        if (step[0] == '<') lists.removeLast(which, value);
+        if (step[0] == '<') lists.removeNear(which, value, lists.list(which).size());
         if (step[0] == '*') lists.removeAll(which, value);
     }
 }
@@ -66,11 +66,25 @@ TEST(LinkLists, RemovalAnswersWhatItFound) {
     Lists lists;
     apply(lists, {"+1", "+1", "+2:1"});
     EXPECT_FALSE(lists.removeFirst(Lists::kSecond, 2));
-    EXPECT_FALSE(lists.removeLast(Lists::kSecond, 2));
+    EXPECT_EQ(lists.removeNear(Lists::kSecond, 2, 0), 1u);
     EXPECT_EQ(lists.removeAll(Lists::kFirst, 1), 2u);
     EXPECT_EQ(lists.removeAll(Lists::kFirst, 1), 0u);
     EXPECT_TRUE(lists.removeFirst(Lists::kSecond, 1));
     EXPECT_TRUE(lists.list(Lists::kSecond).empty());
+}
+
+TEST(LinkLists, RemovalNearAPlaceTakesTheElementThereElseTheLast) {
+    Lists lists;
+    apply(lists, {"+1", "+5", "+2:4", "+1", "+2:1", "+7", "+2:4", "+1"});
+    EXPECT_EQ(lists.removeNear(Lists::kFirst, 1, 2), 2u);
+    EXPECT_EQ(contentsOf(lists, Lists::kFirst), (Values{1, 5, 7, 1}));
+    EXPECT_EQ(lists.removeNear(Lists::kFirst, 1, 1), 3u);
+    EXPECT_EQ(contentsOf(lists, Lists::kFirst), (Values{1, 5, 7}));
+    EXPECT_EQ(lists.removeNear(Lists::kFirst, 9, 0), 3u);
+    EXPECT_EQ(lists.removeNear(Lists::kSecond, 4, 2), 2u);
+    EXPECT_EQ(lists.removeNear(Lists::kSecond, 4, 1), 0u);
+    EXPECT_EQ(contentsOf(lists, Lists::kFirst), (Values{1, 5, 7}));
+    EXPECT_EQ(contentsOf(lists, Lists::kSecond), (Values{1}));
 }
 
 TEST(LinkLists, ManyElementsAndAnOwnElementPushedWhileGrowing) {
