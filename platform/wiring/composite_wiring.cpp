@@ -61,10 +61,24 @@ loom::Port* CompositeWiring::quietPortOf(const WiringEnd& end, uint32_t run) {
 void CompositeWiring::prepareJunctions() {
     if (prepared_) return;
     prepared_ = true;
+    // A receiving end and its distinct drivers in the order of the rows; the
+    // first is held apart, as most ends have no other.
     struct Receiver {
         const WiringEnd* end;
         uint32_t run;
-        std::vector<EndKey> drivers;
+        EndKey firstDriver;
+        std::vector<EndKey> laterDrivers;
+        SignalJunction* junction = nullptr;
+
+        // The position of `driver` among the drivers, entered when new.
+        uint32_t positionOf(const EndKey& driver) {
+            if (driver == firstDriver) return 0;
+            const size_t later =
+                std::find(laterDrivers.begin(), laterDrivers.end(), driver) - laterDrivers.begin();
+            if (later == laterDrivers.size()) laterDrivers.push_back(driver);
+            return static_cast<uint32_t>(1 + later);
+        }
+        size_t driverCount() const { return 1 + laterDrivers.size(); }
     };
     struct EndKeyHash {
         size_t operator()(const EndKey& key) const {
@@ -73,30 +87,53 @@ void CompositeWiring::prepareJunctions() {
                    static_cast<size_t>(std::get<2>(key));
         }
     };
+    // What each run of a link row feeds: its receiver and its position there.
+    struct Feed {
+        uint32_t row;
+        uint32_t run;
+        Receiver* receiver;
+        uint32_t position;
+    };
     std::unordered_map<EndKey, Receiver, EndKeyHash> receivers;
-    for (size_t r = 0; r < table_.rowCount; ++r) {
+    std::vector<Feed> feeds;
+    feeds.reserve(table_.rowCount);
+    for (uint32_t r = 0; r < table_.rowCount; ++r) {
         const WiringRow& row = table_.rows[r];
         if (row.isWindow()) continue;
         for (uint32_t run = 0; run < row.runs; ++run) {
-            Receiver& receiver =
-                receivers.try_emplace(keyOf(row.to, run), Receiver{&row.to, run, {}}).first->second;
             const EndKey driver = keyOf(row.from, run);
-            if (std::find(receiver.drivers.begin(), receiver.drivers.end(), driver) == receiver.drivers.end())
-                receiver.drivers.push_back(driver);
+            Receiver& receiver =
+                receivers.try_emplace(keyOf(row.to, run), Receiver{&row.to, run, driver, {}}).first->second;
+            feeds.push_back(Feed{r, run, &receiver, receiver.positionOf(driver)});
         }
     }
     // The junctions are made in the order of their inputs' keys.
     std::vector<std::pair<const EndKey*, Receiver*>> driven;
     for (auto& [key, receiver] : receivers)
-        if (receiver.drivers.size() >= 2) driven.emplace_back(&key, &receiver);
+        if (receiver.driverCount() >= 2) driven.emplace_back(&key, &receiver);
     std::sort(driven.begin(), driven.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
     for (const auto& [key, receiver] : driven) {
         loom::Port* port = quietPortOf(*receiver->end, receiver->run);
         if (port == nullptr || port->getProtocolName() != kSignalProtocol) continue;
-        auto junction = std::make_unique<SignalJunction>(static_cast<uint32_t>(receiver->drivers.size()));
+        auto junction = std::make_unique<SignalJunction>(static_cast<uint32_t>(receiver->driverCount()));
         junction->output().connectTo(port);
-        junctions_.emplace(*key, Junction{std::move(junction), std::move(receiver->drivers)});
+        receiver->junction = junction.get();
+        junctions_.emplace(*key, std::move(junction));
     }
+    junctionInputs_.reserve(static_cast<size_t>(std::count_if(
+        feeds.begin(), feeds.end(), [](const Feed& feed) { return feed.receiver->junction != nullptr; })));
+    for (const Feed& feed : feeds)
+        if (SignalJunction* junction = feed.receiver->junction)
+            junctionInputs_.push_back(JunctionInput{feed.row, feed.run, &junction->input(feed.position)});
+}
+
+loom::Port* CompositeWiring::junctionInputOf(const WiringRow& row, uint32_t run) const {
+    const JunctionInput key{static_cast<uint32_t>(&row - table_.rows), run, nullptr};
+    const auto at = std::lower_bound(junctionInputs_.begin(), junctionInputs_.end(), key,
+                                     [](const JunctionInput& a, const JunctionInput& b) {
+                                         return a.row != b.row ? a.row < b.row : a.run < b.run;
+                                     });
+    return at != junctionInputs_.end() && at->row == key.row && at->run == run ? at->input : nullptr;
 }
 
 void CompositeWiring::runRow(const WiringRow& row) {
@@ -107,17 +144,11 @@ void CompositeWiring::runRow(const WiringRow& row) {
     for (uint32_t run = 0; run < row.runs; ++run) runLink(row, run);
 }
 
+// A To end with a junction was found when the junction was made.
 void CompositeWiring::runLink(const WiringRow& row, uint32_t run) {
     loom::Port* from = portOf(row.from, run);
-    loom::Port* to = portOf(row.to, run);
-    const auto junction = junctions_.find(keyOf(row.to, run));
-    if (junction != junctions_.end()) {
-        const std::vector<EndKey>& drivers = junction->second.drivers;
-        const auto position =
-            std::find(drivers.begin(), drivers.end(), keyOf(row.from, run)) - drivers.begin();
-        to = &junction->second.junction->input(static_cast<uint32_t>(position));
-    }
-    from->connectTo(to);
+    loom::Port* input = junctionInputOf(row, run);
+    from->connectTo(input != nullptr ? input : portOf(row.to, run));
 }
 
 void CompositeWiring::runWindow(const WiringRow& row) {
@@ -142,7 +173,7 @@ void CompositeWiring::runWindow(const WiringRow& row) {
 const SignalJunction* CompositeWiring::junctionBefore(const char* instance, const char* port,
                                                       int32_t element) const {
     const auto found = junctions_.find({instance == nullptr ? std::string_view() : instance, port, element});
-    return found == junctions_.end() ? nullptr : found->second.junction.get();
+    return found == junctions_.end() ? nullptr : found->second.get();
 }
 
 }  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS

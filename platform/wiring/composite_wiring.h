@@ -60,15 +60,20 @@ private:
     // (instance, empty for an own port; port; element), viewing the texts of
     // the table's rows.
     using EndKey = std::tuple<std::string_view, std::string_view, int32_t>;
-    struct Junction {
-        std::unique_ptr<SignalJunction> junction;
-        // The distinct drivers, each bound to the input of its position.
-        std::vector<EndKey> drivers;
+    // A run of a link row whose To end has a junction: the junction's input
+    // the run binds to instead.
+    struct JunctionInput {
+        uint32_t row;  // the row's index in the table
+        uint32_t run;
+        loom::Port* input;
     };
 
     static EndKey keyOf(const WiringEnd& end, uint32_t run);
-    // The junctions, made when the first row is about to run.
+    // The junctions and their inputs, made when the first row is about to run.
     void prepareJunctions();
+    // The junction input of run `run` of `row`, or null when its To end has
+    // no junction.
+    loom::Port* junctionInputOf(const WiringRow& row, uint32_t run) const;
     void runRow(const WiringRow& row);
     void runLink(const WiringRow& row, uint32_t run);
     void runWindow(const WiringRow& row);
@@ -83,7 +88,9 @@ private:
     Builtin__AddressablePortProtocol_45 addressMapControl_;
     bool prepared_ = false;
     bool controlNamed_ = false;
-    std::map<EndKey, Junction> junctions_;
+    std::map<EndKey, std::unique_ptr<SignalJunction>> junctions_;
+    // In the order of the rows and their runs.
+    std::vector<JunctionInput> junctionInputs_;
 };
 
 }  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS
