@@ -1,5 +1,8 @@
 #include "framework/component/component_names.h"
 
+#include <iterator>
+#include <utility>
+
 namespace loom {
 
 ComponentNames splitQualifiedName(const std::string& qualifiedName) {
@@ -19,7 +22,16 @@ std::string interfaceKey(const std::string& componentName, const std::string& in
 }
 
 void addInterfacesWithPrefix(const InterfaceMap& from, InterfaceMap& to, const std::string& prefix) {
-    for (const auto& [key, iface] : from) to.emplace(prefix + key, iface);
+    // One prefix keeps the keys of `from` in their order, so each lands just
+    // after the one before unless `to` holds a key between them: the place
+    // found for one is the hint for the next. Each key is made in one block.
+    auto next = to.end();
+    for (const auto& [key, iface] : from) {
+        std::string prefixed;
+        prefixed.reserve(prefix.size() + key.size());
+        prefixed.append(prefix).append(key);
+        next = std::next(to.emplace_hint(next, std::move(prefixed), iface));
+    }
 }
 
 std::string extendPrefix(const std::string& prefix, const std::string& name) {
