@@ -1,6 +1,7 @@
 #include "runtime/interface_registry.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -27,6 +28,11 @@ const char* internName(const char* name) {
     names->insert(kept->emplace_back(name));
     return kept->back().c_str();
 }
+
+// The entries a registry makes room for at its first registration: a debug
+// interface registers six of its own, which growing from one entry at a time
+// would reach through four blocks, ending in one of this size.
+constexpr std::size_t kFirstBlock = 8;
 
 }  // namespace
 
@@ -64,7 +70,9 @@ void CAInterfaceRegistry::registerInterface(const char* name, uint32_t revision,
         it->iface = iface;
         return;
     }
-    entries_.insert(it, Entry{internName(name), revision, iface});
+    const auto offset = it - entries_.begin();
+    if (entries_.capacity() == 0) entries_.reserve(kFirstBlock);
+    entries_.insert(entries_.begin() + offset, Entry{internName(name), revision, iface});
 }
 
 void CAInterfaceRegistry::unregisterInterface(const char* name) {
