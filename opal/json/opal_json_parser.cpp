@@ -97,26 +97,32 @@ const char* OpalJsonParser::parseValue() {
     return pos_;
 }
 
-std::string OpalJsonParser::parseString() {
+std::string_view OpalJsonParser::parseString() {
     const char quote = *pos_++;
-    std::string out;
-    for (;;) {
-        const char c = *pos_;
-        if (c == '\0') {
+    const char* run = pos_;
+    skipUnescaped(quote);
+    if (*pos_ == quote) {
+        const std::string_view plain(run, static_cast<size_t>(pos_ - run));
+        ++pos_;
+        return plain;
+    }
+    unescaped_.assign(run, pos_);
+    while (*pos_ != quote) {
+        if (*pos_ == '\0') {
             throw OpalErrorJsonParseError(
                 "syntax error in string: missing closing quote (unexpected end of string)");
         }
-        if (c == quote) {
-            ++pos_;
-            return out;
-        }
-        if (c == '\\') {
-            parseEscape(out);
-        } else {
-            out += c;
-            ++pos_;
-        }
+        parseEscape(unescaped_);
+        run = pos_;
+        skipUnescaped(quote);
+        unescaped_.append(run, pos_);
     }
+    ++pos_;
+    return unescaped_;
+}
+
+void OpalJsonParser::skipUnescaped(char quote) {
+    while (*pos_ != quote && *pos_ != '\\' && *pos_ != '\0') ++pos_;
 }
 
 void OpalJsonParser::parseEscape(std::string& out) {
@@ -253,7 +259,7 @@ bool OpalJsonParser::parseU64Array() {
     return true;
 }
 
-bool OpalJsonParser::parseMemberName(std::string& name) {
+bool OpalJsonParser::parseMemberName(std::string_view& name) {
     if (*pos_ == '"') {
         name = parseString();
         return true;
@@ -261,7 +267,7 @@ bool OpalJsonParser::parseMemberName(std::string& name) {
     if (!isLetter(*pos_) && *pos_ != '_') return false;
     const char* start = pos_;
     while (isIdentifierChar(*pos_)) ++pos_;
-    name.assign(start, pos_);
+    name = std::string_view(start, static_cast<size_t>(pos_ - start));
     return true;
 }
 
@@ -297,7 +303,7 @@ void OpalJsonParser::parsePlainObject() {
     writer_->append(0);
     if (*pos_ != '}') {
         for (;;) {
-            std::string name;
+            std::string_view name;
             if (!parseMemberName(name))
                 fail("unexpected char in object at '", pos_, "', expected member name");
             writer_->writeString(name);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "opal/core/opal_value.h"
@@ -29,8 +30,10 @@ public:
     // One value at the position (blanks around it skipped); returns the new
     // position.
     const char* parseValue();
-    // A string literal whose quote is the character at the position.
-    std::string parseString();
+    // A string literal whose quote is the character at the position. The view
+    // is into the text, or, for a literal with escapes, into a buffer that the
+    // next literal reuses.
+    std::string_view parseString();
     // The 64-bit marker shape on an object whose '{' and blanks are consumed;
     // false leaves the position for the caller to rewind.
     bool parse64BitMarker(bool& isSigned, uint64_t& value);
@@ -44,17 +47,20 @@ private:
 
     [[noreturn]] void fail(const std::string& before, const char* at, const std::string& after) const;
     void skipBlanks();
-    // A double-quoted string or an identifier; false when neither starts here.
-    bool parseMemberName(std::string& name);
+    // A double-quoted string or an identifier; false when neither starts
+    // here. The name is a view as parseString gives one.
+    bool parseMemberName(std::string_view& name);
     void parseNumber();
     void parseArray();
     bool parseU64Array();
     void parseObject();
     void parsePlainObject();
+    // Moves the position to the first quote, backslash or end of text.
+    void skipUnescaped(char quote);
     void parseEscape(std::string& out);
     // The 16-bit unit of the four hexadecimal digits after a "\\u".
     static uint32_t readEscapedUnit(const char* digits);
-    bool readMessageMember(const std::string& name, MessageShape& shape);
+    bool readMessageMember(std::string_view name, MessageShape& shape);
     void appendMessage(const MessageShape& shape);
 
     // A member value parsed by a failed message attempt, kept for the plain
@@ -68,6 +74,7 @@ private:
 
     const char* pos_ = nullptr;
     std::vector<const char*> saved_;
+    std::string unescaped_;
     std::map<const char*, AttemptedValue> attemptedValues_;
     OpalWordJsonWriter* writer_ = nullptr;
     unsigned nesting_ = 0;

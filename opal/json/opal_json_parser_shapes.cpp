@@ -54,7 +54,7 @@ bool OpalJsonParser::parse64BitMarker(bool& isSigned, uint64_t& value) {
     isSigned = false;
     if (*pos_ == '}') return false;
     for (;;) {
-        std::string name;
+        std::string_view name;
         if (!parseMemberName(name)) return false;
         skipBlanks();
         if (*pos_ != ':') return false;
@@ -97,7 +97,7 @@ bool OpalJsonParser::parseMessage() {
     if (*pos_ == '}') return false;
     MessageShape shape;
     for (;;) {
-        std::string name;
+        std::string_view name;
         if (!parseMemberName(name)) return false;
         skipBlanks();
         if (*pos_ != ':') return false;
@@ -124,7 +124,7 @@ bool OpalJsonParser::parseMessage() {
     return true;
 }
 
-bool OpalJsonParser::readMessageMember(const std::string& name, MessageShape& shape) {
+bool OpalJsonParser::readMessageMember(std::string_view name, MessageShape& shape) {
     if (name == "jsonrpc") {
         if (!isQuote(*pos_)) return false;
         shape.versionSeen = parseString() == "2.0";

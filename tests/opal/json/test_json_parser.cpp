@@ -54,6 +54,7 @@ const ParseCase kParseCases[] = {
     {"\"\\ud83dx\"", stringWords("\xEF\xBF\xBD"
                                  "x")},
     {"\"\x01\xFF\"", stringWords("\x01\xFF")},
+    {"'ab\\ncd\\u0041e'", stringWords("ab\ncdAe")},
     {"[1,2,3]", {0x8000000000000003, 1, 2, 3}},
     {"[ 1, 2,3]", {0x8000000000000003, 1, 2, 3}},
     {"[0x10]", {0x8000000000000001, 16}},
@@ -74,6 +75,9 @@ const ParseCase kParseCases[] = {
     {"{__OpalU64H:4294967295,__Opal64L:4294967295}", {0xFFFFFFFFFFFFFFFF}},
     {"{__OpalU64H:268435456,__Opal64L:0}", {wordjson::kU64Header, 0x1000000000000000}},
     {"{__Opal64L:5,__OpalU64H:0,x:7}", {5}},
+    // A name with escapes, then a value with escapes.
+    {"{\"n\\t1\":'v\\n2',\"n\\t3\":4}",
+     concat({{0xB000000000000006, 2}, stringWords("n\t1"), stringWords("v\n2"), stringWords("n\t3"), {4}})},
 };
 
 TEST(JsonParser, TextBecomesWords) {
@@ -117,6 +121,7 @@ const ErrorCase kErrorCases[] = {
     {"1e400", "floating point value out of range at '1e400' (must be representable as double)"},
     {"1e-400", "floating point value out of range at '1e-400' (must be representable as double)"},
     {"'abc", "syntax error in string: missing closing quote (unexpected end of string)"},
+    {"'a\\tbc", "syntax error in string: missing closing quote (unexpected end of string)"},
     {"'\\x'", "syntax error in string: unknown escape sequence '\\x'"},
     {"'\\", std::string("syntax error in string: unknown escape sequence '\\") + '\0' + "'"},
     {"'\\u12'", "syntax error in string: unexpected end of string in \\u espace"},
