@@ -122,7 +122,7 @@ std::string_view OpalJsonParser::parseString() {
 }
 
 void OpalJsonParser::skipUnescaped(char quote) {
-    while (*pos_ != quote && *pos_ != '\\' && *pos_ != '\0') ++pos_;
+    pos_ += std::strcspn(pos_, quote == '"' ? "\"\\" : "'\\");
 }
 
 void OpalJsonParser::parseEscape(std::string& out) {
