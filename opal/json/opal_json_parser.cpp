@@ -17,9 +17,6 @@ using namespace wordjson;
 
 namespace {
 
-bool isBlank(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
 bool isLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
@@ -53,10 +50,6 @@ private:
 
 void OpalJsonParser::fail(const std::string& before, const char* at, const std::string& after) const {
     throw OpalErrorJsonParseError(before + at + after);
-}
-
-void OpalJsonParser::skipBlanks() {
-    while (isBlank(*pos_)) ++pos_;
 }
 
 void OpalJsonParser::parseInto(const std::string& text, OpalWordJsonWriter& writer) {

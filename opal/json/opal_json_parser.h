@@ -46,7 +46,10 @@ private:
     struct MessageShape;
 
     [[noreturn]] void fail(const std::string& before, const char* at, const std::string& after) const;
-    void skipBlanks();
+    static bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+    void skipBlanks() {
+        while (isBlank(*pos_)) ++pos_;
+    }
     // A double-quoted string or an identifier; false when neither starts
     // here. The name is a view as parseString gives one.
     bool parseMemberName(std::string_view& name);
