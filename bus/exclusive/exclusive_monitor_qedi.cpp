@@ -44,17 +44,21 @@ struct MonitorRegisterTexts {
     std::string valueNames;
 };
 
+// Never destroyed, as a monitor with static storage may be made while the
+// process ends.
 const MonitorRegisterTexts& textsOf(uint32_t slot) {
-    static const auto texts = [] {
-        std::array<MonitorRegisterTexts, std::size(kMonitorRegisters)> made;
-        for (std::size_t i = 0; i < made.size(); ++i) {
+    using Texts = std::array<MonitorRegisterTexts, std::size(kMonitorRegisters)>;
+    static const Texts& texts = *[] {
+        auto* made = new Texts;
+        for (std::size_t i = 0; i < made->size(); ++i) {
             const MonitorRegisterRow& row = kMonitorRegisters[i];
-            made[i].name = row.name;
-            made[i].description = row.description;
+            MonitorRegisterTexts& texts = (*made)[i];
+            texts.name = row.name;
+            texts.description = row.description;
             if (row.fieldName == nullptr) continue;
-            made[i].fieldName = row.fieldName;
-            made[i].fieldDescription = row.fieldDescription;
-            made[i].valueNames = row.valueNames;
+            texts.fieldName = row.fieldName;
+            texts.fieldDescription = row.fieldDescription;
+            texts.valueNames = row.valueNames;
         }
         return made;
     }();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <stdexcept>
+#include <string>
 
 #include "dma/regs/register_bank.h"
 
@@ -25,11 +27,13 @@ RegisterHandles::RegisterHandles(UvoDmacRegs& bank) : bank_(bank) {
 
 const RegisterHandle& RegisterHandles::at(std::uint64_t offset) const {
     const IRegister* reg = bank_.allRegs.at(offset);
-    // Every register of the map is one of the bank's, so the search finds it.
-    return *std::lower_bound(handles_.begin(), handles_.end(), reg,
-                             [](const RegisterHandle& handle, const IRegister* wanted) {
-                                 return registerBefore(&handle.reg(), wanted);
-                             });
+    const auto found = std::lower_bound(handles_.begin(), handles_.end(), reg,
+                                        [](const RegisterHandle& handle, const IRegister* wanted) {
+                                            return registerBefore(&handle.reg(), wanted);
+                                        });
+    if (found == handles_.end() || &found->reg() != reg)
+        throw std::out_of_range("no handle for the register at offset " + std::to_string(offset));
+    return *found;
 }
 
 }  // namespace ns_uvo_dmac

@@ -291,8 +291,11 @@ void LoomComposerComponent::registerDebugInstance(const loom::QEDIRegisterTableE
 
 void LoomComposerComponent::copyPropertiesToDebugInstance() {
     using opal::r0main::OpalValue;
-    // Keys made once: the lookups and insertions copy no texts of their own.
-    static const std::pair<std::string, std::string> kTextProperties[] = {
+    // Keys made once, so that the lookups and insertions copy no texts of
+    // their own; never destroyed, as a component with static storage may be
+    // set up while the process ends.
+    using Key = std::pair<std::string, std::string>;
+    static const std::vector<Key>& kTextProperties = *new std::vector<Key>{
         {"component_name", "componentName"},
         {"component_type", "componentType"},
         {"version", "version"},
@@ -305,7 +308,7 @@ void LoomComposerComponent::copyPropertiesToDebugInstance() {
         auto found = properties.find(from);
         if (found != properties.end()) instanceProperties[to] = OpalValue::fromString(found->second);
     }
-    static const std::pair<std::string, std::string> kSoftware{"executes_software", "executesSoftware"};
+    static const Key& kSoftware = *new Key{"executes_software", "executesSoftware"};
     auto software = properties.find(kSoftware.first);
     // std::stoull: automatic base; no number throws std::invalid_argument,
     // too large a one std::out_of_range.

@@ -18,13 +18,14 @@ constexpr uint64_t kNoChannel = ~uint64_t{0};
 constexpr uint64_t kNoStream = ~uint64_t{0};
 
 // The registry's method names, too long for keys: each made once rather than
-// at every registration.
+// at every registration, and never destroyed, as an instance with static
+// storage may unregister while the process ends.
 const std::string& registerMethod() {
-    static const std::string name = "instanceRegistry_registerInstance";
+    static const std::string& name = *new std::string("instanceRegistry_registerInstance");
     return name;
 }
 const std::string& unregisterMethod() {
-    static const std::string name = "instanceRegistry_unregisterInstance";
+    static const std::string& name = *new std::string("instanceRegistry_unregisterInstance");
     return name;
 }
 

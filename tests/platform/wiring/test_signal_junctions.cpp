@@ -13,6 +13,7 @@
 namespace {
 
 using namespace wiring_test;
+using gen::childEach;
 using gen::childElement;
 using gen::childEnd;
 using gen::ownEnd;
@@ -95,6 +96,33 @@ TEST(SignalJunctions, OnlySignalInputsWithSeveralDistinctDriversGetOne) {
     EXPECT_EQ(wiring.junctionBefore("r", "ins", 1), nullptr);
     EXPECT_EQ(wiring.junctionBefore("r", "value"), nullptr);
     EXPECT_EQ(wiring.junctionCount(), 2u);
+}
+
+// A loop row's runs each reach their own input: two of them meet another
+// row's driver in a junction, the third binds alone, and the rows' step
+// runs before the loop's.
+// clang-format off
+constexpr gen::WiringRow kLoopRows[] = {
+    gen::loopRow(1, 3, childEach("a", "outs", 0), childEach("r", "ins", 0)),
+    gen::linkRow(2, childElement("b", "outs", 2), childElement("r", "ins", 2)),
+    gen::linkRow(3, childElement("c", "outs", 0), childElement("r", "ins", 0)),
+};
+constexpr gen::WiringStep kLoopSteps[] = {{1, 1, 1}, {2, 2, 3}};
+// clang-format on
+const gen::WiringTable kLoopTable = {kLoopRows, std::size(kLoopRows), kLoopSteps, std::size(kLoopSteps)};
+
+TEST(SignalJunctions, EachRunOfALoopRowReachesItsOwnInput) {
+    TestComposite composite(kLoopTable);
+    composite.wiring().runStep(2);
+    composite.wiring().runStep(1);
+    EXPECT_EQ(composite.wiring().junctionCount(), 2u);
+    composite.part("a").driveElement(2, 0);
+    composite.part("b").driveElement(2, 1);  // a still asserts ins[2]
+    composite.part("c").driveElement(0, 0);
+    composite.part("a").driveElement(0, 1);  // c still asserts ins[0]
+    composite.part("a").driveElement(1, 1);  // alone on ins[1]
+    EXPECT_EQ(composite.part("r").received,
+              (std::vector<std::string>{"ins[2] 0", "ins[2] 0", "ins[0] 0", "ins[0] 0", "ins[1] 1"}));
 }
 
 }  // namespace
