@@ -99,19 +99,27 @@ std::string_view OpalJsonParser::parseString() {
         ++pos_;
         return plain;
     }
-    unescaped_.assign(run, pos_);
-    while (*pos_ != quote) {
-        if (*pos_ == '\0') {
+    // From the first escape on, character by character: a scan for the
+    // plain runs between escapes costs more than it saves where they are
+    // short, and a peer may send escapes in a row.
+    unescaped_.assign(run, static_cast<size_t>(pos_ - run));
+    for (;;) {
+        const char c = *pos_;
+        if (c == '\0') {
             throw OpalErrorJsonParseError(
                 "syntax error in string: missing closing quote (unexpected end of string)");
         }
-        parseEscape(unescaped_);
-        run = pos_;
-        skipUnescaped(quote);
-        unescaped_.append(run, pos_);
+        if (c == quote) {
+            ++pos_;
+            return unescaped_;
+        }
+        if (c == '\\') {
+            parseEscape(unescaped_);
+        } else {
+            unescaped_ += c;
+            ++pos_;
+        }
     }
-    ++pos_;
-    return unescaped_;
 }
 
 void OpalJsonParser::skipUnescaped(char quote) {

@@ -46,6 +46,10 @@ TEST(JsonMessageObjects, Responses) {
               (Words{0xE220000000000005, 7, 0, 0, wordjson::kTrue}));
     EXPECT_EQ(parse("{jsonrpc:'2.0',id:0x100000005,result:null}"),
               (Words{0xE220000000000005, 0x100000005, 1, 0, wordjson::kNull}));
+    // Escaped member, marker and value texts read as the same written plainly.
+    EXPECT_EQ(parse("{\"jsonrpc\":\"2.0\",\"i\\u0064\":{\"__Opal\\u0036\\u0034L\":7,\"__OpalU64H\":0},"
+                    "\"r\\u0065sult\":\"a\\nb\"}"),
+              parse("{jsonrpc:'2.0',id:7,result:'a\\nb'}"));
     // The first collected value is the one used, whatever member gave it.
     EXPECT_EQ(parse("{jsonrpc:'2.0',id:1,params:3,result:4}"), (Words{0xE220000000000005, 1, 0, 0, 3}));
 }
