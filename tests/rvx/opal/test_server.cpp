@@ -40,12 +40,22 @@ using opal::r0main::E_not_connected;
 using opal_instance_test::messageWords;
 using opal_instance_test::responseWords;
 
+// A receive buffer that takes little of what a client does not read.
+constexpr int kSmallBuffer = 4096;
+
 // A blocking loopback client; reads wait while the test thread delivers.
 class Client {
 public:
     Client(rvx::OpalRouter& router, uint16_t port) : Client(router) { connectTo(port); }
     // Not connected yet.
     explicit Client(rvx::OpalRouter& router) : router_(router), fd_(::socket(AF_INET, SOCK_STREAM, 0)) {}
+    // Connected with a receive buffer of `bytes`, so that the sockets take
+    // little of what it does not read.
+    Client(rvx::OpalRouter& router, uint16_t port, int bytes) : Client(router) {
+        if (::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes) != 0)
+            throw std::runtime_error("setsockopt failed");
+        connectTo(port);
+    }
     ~Client() { close(); }
     void connectTo(uint16_t port) {
         sockaddr_in address{};
@@ -530,10 +540,7 @@ TEST_F(KeptBytesFixture, HeldInputOverAllConnectionsClosesTheOneHoldingTheMost) 
 TEST_F(KeptBytesFixture, UnsentOutputOverAllConnectionsClosesTheOneThatReadsNothing) {
     Client idle(router, server.port());
     const uint64_t idleId = idle.registerAs("client.idle");
-    Client deaf(router);
-    const int small = 4096;
-    ASSERT_EQ(::setsockopt(deaf.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
-    deaf.connectTo(server.port());
+    Client deaf(router, server.port(), kSmallBuffer);
     const uint64_t deafId = deaf.registerAs("client.deaf");
     testing::internal::CaptureStdout();
     // Small requests for large answers, so that what the client keeps is its
@@ -562,10 +569,7 @@ TEST_F(KeptBytesFixture, UnsentOutputOverAllConnectionsClosesTheOneThatReadsNoth
 // without reading or sending again: the output it did not take goes with
 // the connection, and the end does not wait behind it.
 TEST_F(KeptBytesFixture, APeerThatTakesNoOutputLearnsOfItsCloseAtOnce) {
-    Client deaf(router);
-    const int small = 4096;
-    ASSERT_EQ(::setsockopt(deaf.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
-    deaf.connectTo(server.port());
+    Client deaf(router, server.port(), kSmallBuffer);
     const uint64_t deafId = deaf.registerAs("client.deaf");
     ASSERT_GE(deafId, 2u);
     offerBig();
@@ -580,10 +584,7 @@ TEST_F(KeptBytesFixture, APeerThatTakesNoOutputLearnsOfItsCloseAtOnce) {
 // Closed for a message that stopped arriving, a client that reads nothing
 // learns of it at once, though its answer still fills the sockets.
 TEST_F(ShortLimitsFixture, AStalledClientThatReadsNothingLearnsOfItsCloseAtOnce) {
-    Client deaf(router);
-    const int small = 4096;
-    ASSERT_EQ(::setsockopt(deaf.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
-    deaf.connectTo(server.port());
+    Client deaf(router, server.port(), kSmallBuffer);
     const uint64_t deafId = deaf.registerAs("client.deaf");
     ASSERT_GE(deafId, 2u);
     offerBig();
@@ -602,10 +603,8 @@ TEST_F(ShortLimitsFixture, AStalledClientThatReadsNothingLearnsOfItsCloseAtOnce)
 // At the program's end the server closes in order: a client that reads
 // slowly still reads what the sockets hold, then the end.
 TEST_F(ReaderFixture, AtTheProgramsEndASlowClientReadsWhatTheSocketsHoldThenTheEnd) {
-    Client slow(router);
     const int modest = 64 << 10;
-    ASSERT_EQ(::setsockopt(slow.fd(), SOL_SOCKET, SO_RCVBUF, &modest, sizeof modest), 0);
-    slow.connectTo(server.port());
+    Client slow(router, server.port(), modest);
     const uint64_t slowId = slow.registerAs("client.slow");
     ASSERT_GE(slowId, 2u);
     offerBig();
@@ -631,11 +630,8 @@ TEST_F(ReaderFixture, AtTheProgramsEndASlowClientReadsWhatTheSocketsHoldThenTheE
 TEST_F(ReaderFixture, TheBoundClosesThoseWhosePeerTakesNothingAndServesTheReader) {
     offerBig();
     std::vector<std::unique_ptr<Client>> deaf;
-    const int small = 4096;
     for (int n = 0; n < 3; ++n) {
-        deaf.push_back(std::make_unique<Client>(router));
-        ASSERT_EQ(::setsockopt(deaf.back()->fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
-        deaf.back()->connectTo(server.port());
+        deaf.push_back(std::make_unique<Client>(router, server.port(), kSmallBuffer));
         const uint64_t id = deaf.back()->registerAs("client.deaf" + std::to_string(n));
         ASSERT_GE(id, 2u);
         deaf.back()->sendWords(askBig(id, 2, 7 << 20));
@@ -644,9 +640,7 @@ TEST_F(ReaderFixture, TheBoundClosesThoseWhosePeerTakesNothingAndServesTheReader
     }
     // The reader's socket takes as little as the others', so that its answer
     // waits in the server as theirs do.
-    Client reader(router);
-    ASSERT_EQ(::setsockopt(reader.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
-    reader.connectTo(server.port());
+    Client reader(router, server.port(), kSmallBuffer);
     const uint64_t readerId = reader.registerAs("client.reader");
     ASSERT_GE(readerId, 2u);
     testing::internal::CaptureStdout();
