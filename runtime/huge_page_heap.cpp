@@ -7,18 +7,17 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <vector>
 
 namespace {
 
 constexpr uintptr_t kHugePageBytes = uintptr_t{2} << 20;
 // The C library's allocator raises its mapping threshold to the size of a
 // mapped block given back, up to this size, and takes smaller blocks from the
-// heap from then on: the largest step the heap grows by.
+// heap from then on: the largest reserve.
 constexpr size_t kLargestStep = size_t{32} << 20;
-// A block this much smaller than a step maps to less than the step (the
-// allocator's header and the rest of the last page included), and takes
-// less than the step from the heap.
+// A block this much smaller than the reserve maps to less than the reserve
+// (the allocator's header and the rest of the last page included), and takes
+// less than the reserve from the heap.
 constexpr size_t kBlockOverhead = 8192;
 
 char* heapEnd() {
@@ -29,44 +28,29 @@ char* heapEnd() {
 
 // The allocator's settings stay untouched (setting any of its thresholds or
 // paddings would fix its mapping threshold for the rest of the run): the
-// heap grows through the allocator's own rule instead. A block of a step's
-// size is mapped and given back, which raises the threshold above it as for
-// any program that frees such a block; blocks of that size then come from
-// the heap, each growing it by a step. The last one, shrunk in place, stays
-// on top of the others while they are free, so that their memory is neither
-// given back to the system nor merged into a top the allocator would trim.
+// heap grows through the allocator's own rule instead. A block of the
+// reserve's size is mapped and given back, which raises the mapping threshold
+// above it, and the size at which the allocator trims its free top to twice
+// that, as for any program that frees such a block. A block of that size then
+// comes from the heap, growing it by the reserve; given back, it joins the
+// heap's free top, which stays below the trimming size. What the build
+// allocates then comes from that top, the allocator's shortest path.
 HugePageHeapReserve::HugePageHeapReserve(size_t bytes) {
-    const size_t step = std::min(bytes, kLargestStep);
-    if (step <= 2 * kBlockOverhead) return;
-    const size_t blockBytes = step - kBlockOverhead;
+    const size_t reserve = std::min(bytes, kLargestStep);
+    if (reserve <= 2 * kBlockOverhead) return;
+    const size_t blockBytes = reserve - kBlockOverhead;
     // The free top of the heap goes back first (it may hold pages already
-    // used), so that the steps grow the heap into fresh memory.
+    // used), so that the reserve grows the heap into fresh memory.
     malloc_trim(0);
     char* const before = heapEnd();
-    // Through a volatile pointer: the compiler may drop a block nobody uses.
+    // Through volatile pointers: the compiler may drop a block nobody uses.
     void* volatile mapped = std::malloc(blockBytes);
     std::free(mapped);
-    // Free memory within the heap takes blocks first: there are at most as
-    // many of those as its free bytes hold.
-    std::vector<void*> blocks;
-    blocks.reserve(mallinfo2().fordblks / blockBytes + bytes / step + 2);
-    const uintptr_t target = reinterpret_cast<uintptr_t>(before) + bytes;
-    while (blocks.size() < blocks.capacity() && reinterpret_cast<uintptr_t>(heapEnd()) < target) {
-        const size_t mappings = mallinfo2().hblks;
-        void* block = std::malloc(blockBytes);
-        // A mapping of its own: the threshold did not rise (a setting fixed
-        // it), and the heap does not grow.
-        if (block == nullptr || mallinfo2().hblks != mappings) {
-            std::free(block);
-            break;
-        }
-        blocks.push_back(block);
-    }
-    if (blocks.empty()) return;
-    top_ = std::realloc(blocks.back(), 1);
-    blocks.pop_back();
-    for (void* block : blocks) std::free(block);
-    // Whole huge pages of the new part only: what lies below is in use.
+    void* volatile grown = std::malloc(blockBytes);
+    std::free(grown);
+    // Whole huge pages of the new part only: what lies below is in use. The
+    // heap does not grow where free memory within it took the block, or where
+    // the block was mapped (a setting fixed the threshold).
     const uintptr_t start =
         (reinterpret_cast<uintptr_t>(before) + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
     const uintptr_t end = reinterpret_cast<uintptr_t>(heapEnd()) & ~(kHugePageBytes - 1);
@@ -84,6 +68,5 @@ HugePageHeapReserve::HugePageHeapReserve(size_t bytes) {
 // any 2 MiB of it with one page in use resident whole again, at rest.
 HugePageHeapReserve::~HugePageHeapReserve() {
     if (advised_ != nullptr) madvise(advised_, advisedBytes_, MADV_NOHUGEPAGE);
-    std::free(top_);
     malloc_trim(0);
 }

@@ -2,8 +2,9 @@
 // them on request. Building a whole platform allocates tens of megabytes in
 // small pieces; on small pages each new 4 KiB of heap costs a page fault,
 // which is most of the time the build takes. A reserve grows the heap by its
-// size at once, free and advised to take huge pages; resident memory still
-// grows only as the heap is used. The allocator's settings are not touched.
+// size at once (32 MiB at most), free and advised to take huge pages;
+// resident memory still grows only as the heap is used. The allocator's
+// settings are not touched.
 #pragma once
 
 #include <cstddef>
@@ -18,9 +19,6 @@ public:
     HugePageHeapReserve& operator=(const HugePageHeapReserve&) = delete;
 
 private:
-    // The block that keeps the reserve below it from merging into the
-    // heap's top while the reserve is held.
-    void* top_ = nullptr;
     // The range advised to take huge pages, if any.
     void* advised_ = nullptr;
     size_t advisedBytes_ = 0;

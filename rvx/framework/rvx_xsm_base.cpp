@@ -38,7 +38,7 @@ namespace rvx {
 namespace {
 rvx_xsm_base* g_current_xsm = nullptr;
 // More than a whole board's tree, its wiring and its debug map take.
-constexpr size_t kBuildHeapBytes = size_t{64} << 20;
+constexpr size_t kBuildHeapBytes = size_t{32} << 20;
 // Every input has been read or opened: an output on one of them ends the
 // run before its file is touched.
 void refuse_outputs_that_are_inputs() {

@@ -39,19 +39,29 @@ size_t advisedHeapKiB() {
     return advised;
 }
 
+// The reserve is the heap's free top, where the allocator takes blocks on
+// its shortest path. At its largest, asked for more, it stays below the size
+// at which the allocator trims the top, also once a block taken from it is
+// given back.
 TEST(HugePageHeapReserve, TheHeapGrowsByTheReserveAdvisedToTakeHugePages) {
 #if defined(ZRK_UNDER_ASAN)
     GTEST_SKIP() << "the sanitizer's allocator keeps no heap of the C library";
 #endif
-    constexpr size_t kReserveKiB = 16 * 1024;
+    constexpr size_t kLargestReserveKiB = 32 * 1024;
     constexpr size_t kHugePageKiB = 2 * 1024;
-    HugePageHeapReserve reserve(kReserveKiB * 1024);
+    constexpr size_t kBlockBytes = size_t{1} << 20;
+    HugePageHeapReserve reserve(size_t{64} << 20);
     // Whole huge pages only: at most one is lost at each end to alignment.
-    EXPECT_GE(advisedHeapKiB(), kReserveKiB - 2 * kHugePageKiB);
-    void* block = std::malloc(1 << 20);
+    EXPECT_GE(advisedHeapKiB(), kLargestReserveKiB - 2 * kHugePageKiB);
+    const size_t freeTop = mallinfo2().keepcost;
+    EXPECT_GE(freeTop / 1024, kLargestReserveKiB - kHugePageKiB);
+    void* block = std::malloc(kBlockBytes);
     ASSERT_NE(block, nullptr);
-    std::memset(block, 0x5A, 1 << 20);
+    std::memset(block, 0x5A, kBlockBytes);
+    EXPECT_LE(mallinfo2().keepcost, freeTop - kBlockBytes) << "the block did not come from the top";
     std::free(block);
+    EXPECT_GE(advisedHeapKiB(), kLargestReserveKiB - 2 * kHugePageKiB);
+    EXPECT_GE(mallinfo2().keepcost / 1024, kLargestReserveKiB - kHugePageKiB);
 }
 
 // The kernel fills in a whole huge page of an advised range where one page of
