@@ -20,8 +20,21 @@ constexpr size_t kLargestStep = size_t{32} << 20;
 // less than the reserve from the heap.
 constexpr size_t kBlockOverhead = 8192;
 
+// The allocator's header before each block, and its smallest block.
+constexpr size_t kBlockHeader = 8;
+constexpr uintptr_t kSmallestBlock = 32;
+
 char* heapEnd() {
     return static_cast<char*>(sbrk(0));
+}
+
+// The free top ends where the heap does.
+uintptr_t topBegin() {
+    return reinterpret_cast<uintptr_t>(heapEnd()) - mallinfo2().keepcost;
+}
+
+uintptr_t alignToHugePage(uintptr_t address) {
+    return (address + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
 }
 
 }  // namespace
@@ -42,22 +55,43 @@ HugePageHeapReserve::HugePageHeapReserve(size_t bytes) {
     // The free top of the heap goes back first (it may hold pages already
     // used), so that the reserve grows the heap into fresh memory.
     malloc_trim(0);
-    char* const before = heapEnd();
     // Through volatile pointers: the compiler may drop a block nobody uses.
+    // Where the threshold is above it already, the first block grows the heap.
     void* volatile mapped = std::malloc(blockBytes);
     std::free(mapped);
+    const uintptr_t start = alignToHugePage(topBegin());
     void* volatile grown = std::malloc(blockBytes);
     std::free(grown);
     // Whole huge pages of the new part only: what lies below is in use. The
     // heap does not grow where free memory within it took the block, or where
-    // the block was mapped (a setting fixed the threshold).
-    const uintptr_t start =
-        (reinterpret_cast<uintptr_t>(before) + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+    // the block was mapped (a setting fixed the threshold). The advice goes
+    // before anything is written there: a huge page takes the place of small
+    // ones only where none of its range is in use yet.
     const uintptr_t end = reinterpret_cast<uintptr_t>(heapEnd()) & ~(kHugePageBytes - 1);
     // Refused where huge pages are off: a hint only.
     if (end > start && madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE) == 0) {
         advised_ = reinterpret_cast<void*>(start);
         advisedBytes_ = end - start;
+        padToHugePage(start);
+    }
+}
+
+// The top begins within a huge page whose lower part is in use, and so takes
+// small pages. A block up to the next huge page moves the top's beginning
+// there, so that the build's first blocks lie on huge pages too.
+// Its pages stay untouched, and so take no memory. Where free memory within
+// the heap takes the block instead, it goes back and the top stays.
+void HugePageHeapReserve::padToHugePage(uintptr_t start) {
+    const uintptr_t begin = topBegin();
+    if (start < begin + kSmallestBlock) return;
+    // A block's size is what was asked for and its header, rounded up to a
+    // multiple of 16 bytes: the distance is one, as both ends are aligned.
+    const size_t asked = start - begin - kBlockHeader;
+    void* pad = std::malloc(asked);
+    if (reinterpret_cast<uintptr_t>(pad) == begin + 2 * kBlockHeader) {
+        pad_ = pad;
+    } else {
+        std::free(pad);
     }
 }
 
@@ -68,5 +102,6 @@ HugePageHeapReserve::HugePageHeapReserve(size_t bytes) {
 // any 2 MiB of it with one page in use resident whole again, at rest.
 HugePageHeapReserve::~HugePageHeapReserve() {
     if (advised_ != nullptr) madvise(advised_, advisedBytes_, MADV_NOHUGEPAGE);
+    std::free(pad_);
     malloc_trim(0);
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 class HugePageHeapReserve {
 public:
@@ -19,6 +20,11 @@ public:
     HugePageHeapReserve& operator=(const HugePageHeapReserve&) = delete;
 
 private:
+    void padToHugePage(uintptr_t start);
+
+    // The block that keeps the heap's top on a huge page boundary while the
+    // reserve is held, if any.
+    void* pad_ = nullptr;
     // The range advised to take huge pages, if any.
     void* advised_ = nullptr;
     size_t advisedBytes_ = 0;

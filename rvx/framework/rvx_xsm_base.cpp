@@ -176,8 +176,10 @@ void rvx_xsm_base::populate_debug_map() {
 }
 
 void rvx_xsm_base::start_of_simulation() {
-    build_heap_.reset();
     if (top_) driver_->reset(0);
+    // The board is built and reset: what it allocates from here on is its
+    // run's, on small pages.
+    build_heap_.reset();
     if (top_) load_images(rvx_get_session().loads, debug_map_.interfaces(), top_->getName());
     if (top_ && !shutdown_requested_ && !restore_session_checkpoint(debug_map_.interfaces(), *factory_))
         shutdown_requested_ = true;

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -18,31 +20,45 @@
 
 namespace {
 
-// KiB of the heap's mappings that carry the huge-page advice ("hg").
-size_t advisedHeapKiB() {
+// The heap's mappings that carry the huge-page advice ("hg"): their KiB,
+// and where the lowest begins.
+struct AdvisedHeap {
+    size_t kib = 0;
+    uintptr_t begin = UINTPTR_MAX;
+};
+
+AdvisedHeap advisedHeap() {
     std::ifstream smaps("/proc/self/smaps");
     std::string line;
     bool inHeap = false;
-    size_t size = 0, advised = 0;
+    size_t size = 0;
+    uintptr_t begin = 0;
+    AdvisedHeap advised;
     while (std::getline(smaps, line)) {
         std::istringstream fields(line);
         std::string first;
         fields >> first;
         if (first.find('-') != std::string::npos && first.back() != ':') {
             inHeap = line.size() >= 6 && line.compare(line.size() - 6, 6, "[heap]") == 0;
+            begin = std::stoull(first, nullptr, 16);
         } else if (inHeap && first == "Size:") {
             fields >> size;
         } else if (inHeap && first == "VmFlags:" && (" " + line + " ").find(" hg ") != std::string::npos) {
-            advised += size;
+            advised.kib += size;
+            advised.begin = std::min(advised.begin, begin);
         }
     }
     return advised;
 }
 
+size_t advisedHeapKiB() {
+    return advisedHeap().kib;
+}
+
 // The reserve is the heap's free top, where the allocator takes blocks on
-// its shortest path. At its largest, asked for more, it stays below the size
-// at which the allocator trims the top, also once a block taken from it is
-// given back.
+// its shortest path, and the first block taken lies on its huge pages. At its
+// largest, asked for more, it stays below the size at which the allocator
+// trims the top, also once a block taken from it is given back.
 TEST(HugePageHeapReserve, TheHeapGrowsByTheReserveAdvisedToTakeHugePages) {
 #if defined(ZRK_UNDER_ASAN)
     GTEST_SKIP() << "the sanitizer's allocator keeps no heap of the C library";
@@ -51,16 +67,18 @@ TEST(HugePageHeapReserve, TheHeapGrowsByTheReserveAdvisedToTakeHugePages) {
     constexpr size_t kHugePageKiB = 2 * 1024;
     constexpr size_t kBlockBytes = size_t{1} << 20;
     HugePageHeapReserve reserve(size_t{64} << 20);
-    // Whole huge pages only: at most one is lost at each end to alignment.
-    EXPECT_GE(advisedHeapKiB(), kLargestReserveKiB - 2 * kHugePageKiB);
+    const AdvisedHeap advised = advisedHeap();
+    // Whole huge pages only: at most one is lost at the end to alignment.
+    EXPECT_GE(advised.kib, kLargestReserveKiB - kHugePageKiB);
     const size_t freeTop = mallinfo2().keepcost;
     EXPECT_GE(freeTop / 1024, kLargestReserveKiB - kHugePageKiB);
     void* block = std::malloc(kBlockBytes);
     ASSERT_NE(block, nullptr);
     std::memset(block, 0x5A, kBlockBytes);
     EXPECT_LE(mallinfo2().keepcost, freeTop - kBlockBytes) << "the block did not come from the top";
+    EXPECT_GE(reinterpret_cast<uintptr_t>(block), advised.begin) << "the block lies below the huge pages";
     std::free(block);
-    EXPECT_GE(advisedHeapKiB(), kLargestReserveKiB - 2 * kHugePageKiB);
+    EXPECT_GE(advisedHeapKiB(), kLargestReserveKiB - kHugePageKiB);
     EXPECT_GE(mallinfo2().keepcost / 1024, kLargestReserveKiB - kHugePageKiB);
 }
 
