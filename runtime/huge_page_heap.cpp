@@ -47,7 +47,10 @@ uintptr_t alignToHugePage(uintptr_t address) {
 // that, as for any program that frees such a block. A block of that size then
 // comes from the heap, growing it by the reserve; given back, it joins the
 // heap's free top, which stays below the trimming size. What the build
-// allocates then comes from that top, the allocator's shortest path.
+// allocates then comes from that top, the allocator's shortest path. Where
+// the user's settings fix the mapping threshold, the trimming size stays
+// where they put it, and a top above it goes back at once: the build then
+// runs without a reserve, as where huge pages are off.
 HugePageHeapReserve::HugePageHeapReserve(size_t bytes) {
     const size_t reserve = std::min(bytes, kLargestStep);
     if (reserve <= 2 * kBlockOverhead) return;

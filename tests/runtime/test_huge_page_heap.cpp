@@ -55,6 +55,41 @@ size_t advisedHeapKiB() {
     return advisedHeap().kib;
 }
 
+// The exit code of `body` run in a child of this process, or -1 when the
+// child did not end normally. A reserve held in the test process itself
+// would leave its pad's gap in the heap for later tests and repeats.
+int exitCodeInAChild(int (*body)()) {
+    const pid_t child = fork();
+    if (child == 0) _exit(body());
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+constexpr size_t kLargestReserveKiB = 32 * 1024;
+constexpr size_t kHugePageKiB = 2 * 1024;
+
+enum TopOutcome { kTopHolds, kNotAdvised, kNotInTheTop, kBlockNotFromTheTop, kBlockBelowHugePages, kTrimmed };
+
+TopOutcome takeABlockFromTheLargestReserve() {
+    constexpr size_t kBlockBytes = size_t{1} << 20;
+    HugePageHeapReserve reserve(size_t{64} << 20);
+    const AdvisedHeap advised = advisedHeap();
+    // Whole huge pages only: at most one is lost at the end to alignment.
+    if (advised.kib < kLargestReserveKiB - kHugePageKiB) return kNotAdvised;
+    const size_t freeTop = mallinfo2().keepcost;
+    if (freeTop / 1024 < kLargestReserveKiB - kHugePageKiB) return kNotInTheTop;
+    void* block = std::malloc(kBlockBytes);
+    if (block == nullptr) return kBlockNotFromTheTop;
+    std::memset(block, 0x5A, kBlockBytes);
+    if (mallinfo2().keepcost > freeTop - kBlockBytes) return kBlockNotFromTheTop;
+    if (reinterpret_cast<uintptr_t>(block) < advised.begin) return kBlockBelowHugePages;
+    std::free(block);
+    if (advisedHeapKiB() < kLargestReserveKiB - kHugePageKiB) return kTrimmed;
+    if (mallinfo2().keepcost / 1024 < kLargestReserveKiB - kHugePageKiB) return kTrimmed;
+    return kTopHolds;
+}
+
 // The reserve is the heap's free top, where the allocator takes blocks on
 // its shortest path, and the first block taken lies on its huge pages. At its
 // largest, asked for more, it stays below the size at which the allocator
@@ -63,23 +98,9 @@ TEST(HugePageHeapReserve, TheHeapGrowsByTheReserveAdvisedToTakeHugePages) {
 #if defined(ZRK_UNDER_ASAN)
     GTEST_SKIP() << "the sanitizer's allocator keeps no heap of the C library";
 #endif
-    constexpr size_t kLargestReserveKiB = 32 * 1024;
-    constexpr size_t kHugePageKiB = 2 * 1024;
-    constexpr size_t kBlockBytes = size_t{1} << 20;
-    HugePageHeapReserve reserve(size_t{64} << 20);
-    const AdvisedHeap advised = advisedHeap();
-    // Whole huge pages only: at most one is lost at the end to alignment.
-    EXPECT_GE(advised.kib, kLargestReserveKiB - kHugePageKiB);
-    const size_t freeTop = mallinfo2().keepcost;
-    EXPECT_GE(freeTop / 1024, kLargestReserveKiB - kHugePageKiB);
-    void* block = std::malloc(kBlockBytes);
-    ASSERT_NE(block, nullptr);
-    std::memset(block, 0x5A, kBlockBytes);
-    EXPECT_LE(mallinfo2().keepcost, freeTop - kBlockBytes) << "the block did not come from the top";
-    EXPECT_GE(reinterpret_cast<uintptr_t>(block), advised.begin) << "the block lies below the huge pages";
-    std::free(block);
-    EXPECT_GE(advisedHeapKiB(), kLargestReserveKiB - kHugePageKiB);
-    EXPECT_GE(mallinfo2().keepcost / 1024, kLargestReserveKiB - kHugePageKiB);
+    EXPECT_EQ(exitCodeInAChild([] { return static_cast<int>(takeABlockFromTheLargestReserve()); }), kTopHolds)
+        << "1: not advised, 2: not in the free top, 3: the block did not come from the top, "
+           "4: the block lies below the huge pages, 5: trimmed once the block was given back";
 }
 
 // The kernel fills in a whole huge page of an advised range where one page of
@@ -91,19 +112,17 @@ TEST(HugePageHeapReserve, DroppingItWithdrawsTheHugePageAdvice) {
     GTEST_SKIP() << "the sanitizer's allocator keeps no heap of the C library";
 #endif
     enum Outcome { kWithdrawn, kNeverAdvised, kStillAdvised };
-    const pid_t child = fork();
-    if (child == 0) {
+    const int outcome = exitCodeInAChild([] {
         size_t advised = 0;
         {
             HugePageHeapReserve reserve(size_t{64} << 20);
             advised = advisedHeapKiB();
         }
-        _exit(advised == 0 ? kNeverAdvised : advisedHeapKiB() == 0 ? kWithdrawn : kStillAdvised);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), kWithdrawn) << "1: never advised, 2: still advised after the drop";
+        return static_cast<int>(advised == 0            ? kNeverAdvised
+                                : advisedHeapKiB() == 0 ? kWithdrawn
+                                                        : kStillAdvised);
+    });
+    EXPECT_EQ(outcome, kWithdrawn) << "1: never advised, 2: still advised after the drop";
 }
 
 // Whether each of two blocks of `blockBytes`, taken and given back one after
