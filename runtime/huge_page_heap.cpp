@@ -20,9 +20,12 @@ constexpr size_t kLargestStep = size_t{32} << 20;
 // less than the reserve from the heap.
 constexpr size_t kBlockOverhead = 8192;
 
-// The allocator's header before each block, and its smallest block.
+// The allocator's header before each block.
 constexpr size_t kBlockHeader = 8;
-constexpr uintptr_t kSmallestBlock = 32;
+// The least the pad below the reserve takes: the allocator serves a block
+// from a free one of its size within the heap before its top, and the heap
+// holds few free blocks this large before the build.
+constexpr uintptr_t kSmallestPad = uintptr_t{1} << 20;
 
 char* heapEnd() {
     return static_cast<char*>(sbrk(0));
@@ -62,7 +65,7 @@ HugePageHeapReserve::HugePageHeapReserve(size_t bytes) {
     // Where the threshold is above it already, the first block grows the heap.
     void* volatile mapped = std::malloc(blockBytes);
     std::free(mapped);
-    const uintptr_t start = alignToHugePage(topBegin());
+    const uintptr_t start = alignToHugePage(topBegin() + kSmallestPad);
     void* volatile grown = std::malloc(blockBytes);
     std::free(grown);
     // Whole huge pages of the new part only: what lies below is in use. The
@@ -80,13 +83,12 @@ HugePageHeapReserve::HugePageHeapReserve(size_t bytes) {
 }
 
 // The top begins within a huge page whose lower part is in use, and so takes
-// small pages. A block up to the next huge page moves the top's beginning
+// small pages. A block up to a huge page boundary moves the top's beginning
 // there, so that the build's first blocks lie on huge pages too.
 // Its pages stay untouched, and so take no memory. Where free memory within
 // the heap takes the block instead, it goes back and the top stays.
 void HugePageHeapReserve::padToHugePage(uintptr_t start) {
     const uintptr_t begin = topBegin();
-    if (start < begin + kSmallestBlock) return;
     // A block's size is what was asked for and its header, rounded up to a
     // multiple of 16 bytes: the distance is one, as both ends are aligned.
     const size_t asked = start - begin - kBlockHeader;

@@ -103,6 +103,35 @@ TEST(HugePageHeapReserve, TheHeapGrowsByTheReserveAdvisedToTakeHugePages) {
            "4: the block lies below the huge pages, 5: trimmed once the block was given back";
 }
 
+// A short pad would come from a free block of its size within the heap, not
+// from the top, and the build's first blocks would lie below the huge pages:
+// in a child, the top begins 64 KiB below a huge page boundary, with a filler
+// below it, and a 64 KiB block is free when the reserve is made.
+TEST(HugePageHeapReserve, ThePadIsNotTakenFromAFreeBlockWithinTheHeap) {
+#if defined(ZRK_UNDER_ASAN)
+    GTEST_SKIP() << "the sanitizer's allocator keeps no heap of the C library";
+#endif
+    EXPECT_EQ(exitCodeInAChild([] {
+                  constexpr uintptr_t kHugePageBytes = kHugePageKiB * 1024;
+                  constexpr uintptr_t kGap = 64 * 1024;
+                  // A mapped block given back raises the allocator's mapping
+                  // threshold, so that the filler comes from the heap.
+                  void* volatile mapped = std::malloc(kHugePageBytes * 2);
+                  std::free(mapped);
+                  void* const small = std::malloc(kGap - 8);
+                  const uintptr_t topBegin = reinterpret_cast<uintptr_t>(sbrk(0)) - mallinfo2().keepcost;
+                  const uintptr_t boundary = (topBegin + kGap + kHugePageBytes) & ~(kHugePageBytes - 1);
+                  void* volatile filler = std::malloc(boundary - kGap - topBegin - 8);
+                  std::free(small);
+                  const int outcome = takeABlockFromTheLargestReserve();
+                  std::free(filler);
+                  return outcome;
+              }),
+              kTopHolds)
+        << "1: not advised, 2: not in the free top, 3: the block did not come from the top, "
+           "4: the block lies below the huge pages, 5: trimmed once the block was given back";
+}
+
 // The kernel fills in a whole huge page of an advised range where one page of
 // it is in use, in the background and at any time: once the build is done,
 // no part of the heap keeps the advice. In a child, with a reserve beyond
