@@ -1,7 +1,9 @@
 #include "runtime/interface_registry.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -18,15 +20,28 @@ namespace {
 // the interfaces' fixed names, so the set stays small, and a copy outlives
 // every registry that points to it. A name already kept is found without a
 // copy of it being made.
+//
+// Most names are given as the same literal each time: a small table,
+// indexed by the address of the text given, holds the copy last found for
+// that address, and that copy is taken without the lock when its text
+// matches. Copies are never freed, so a match is always right; a buffer
+// reused for another name only misses.
 const char* internName(const char* name) {
+    constexpr unsigned kRecentBits = 8;
+    static std::atomic<const char*> recent[1u << kRecentBits];
+    const auto address = static_cast<uint64_t>(reinterpret_cast<std::uintptr_t>(name));
+    std::atomic<const char*>& slot = recent[(address * 0x9E3779B97F4A7C15u) >> (64 - kRecentBits)];
+    if (const char* seen = slot.load(std::memory_order_acquire); seen && std::strcmp(seen, name) == 0)
+        return seen;
+
     static std::mutex* const lock = new std::mutex;
     static auto* const kept = new std::deque<std::string>;  // its elements stay where they are
     static auto* const names = new std::unordered_set<std::string_view>;
     const std::lock_guard<std::mutex> held(*lock);
-    const auto found = names->find(name);
-    if (found != names->end()) return found->data();
-    names->insert(kept->emplace_back(name));
-    return kept->back().c_str();
+    auto found = names->find(name);
+    if (found == names->end()) found = names->insert(kept->emplace_back(name)).first;
+    slot.store(found->data(), std::memory_order_release);
+    return found->data();
 }
 
 // The entries a registry makes room for at its first registration: a debug
@@ -63,7 +78,10 @@ CAInterface* CAInterfaceRegistry::findInterface(const char* name, uint32_t minRe
 
 void CAInterfaceRegistry::registerInterface(const char* name, uint32_t revision, CAInterface* iface) {
     if (!iface || !name || !*name) return;
-    const auto it = lowerBound(name);
+    // Owners mostly register in ascending name order: a name after the last
+    // one goes at the end without a search.
+    const bool last = entries_.empty() || std::strcmp(entries_.back().name, name) < 0;
+    const auto it = last ? entries_.end() : lowerBound(name);
     if (it != entries_.end() && std::strcmp(it->name, name) == 0) {
         if (it->revision > revision) return;
         it->revision = revision;

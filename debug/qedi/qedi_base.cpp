@@ -52,7 +52,6 @@ QEDIBase::QEDIBase(const std::string& name, ComponentBase* systemComponent)
     : instanceName(name), interfaces(instanceName.c_str()) {
     targetFeatures.pcRegisterId = 0xFFFFFFFFu;
     targetFeatures.extendedTargetFeatureRegisterId = 0xFFFFFFFFu;
-    interfaces.registerInterface("quorix.CAInterfaceRegistry", 0, &interfaces);
 
     callbacks.setOwner(this);
     copyToField1024(targetFeatures.featureName, "QEDI");
@@ -71,10 +70,12 @@ QEDIBase::QEDIBase(const std::string& name, ComponentBase* systemComponent)
 
     trace.setDebugInterface(this);
 
-    interfaces.registerInterface("quorix.CAInterface", 0, this);
-    interfaces.registerInterface("quorix.QEDI2", 0, this);
+    // In ascending name order, so that each goes at the end of the registry.
     interfaces.registerInterface("ComponentTraceInterface1", 2, &trace);
     interfaces.registerInterface("loom.ComponentTrace", 0, &trace);
+    interfaces.registerInterface("quorix.CAInterface", 0, this);
+    interfaces.registerInterface("quorix.CAInterfaceRegistry", 0, &interfaces);
+    interfaces.registerInterface("quorix.QEDI2", 0, this);
     interfaces.registerInterface("quorix.SQEDI2", 0, &sqedi);
 }
 
