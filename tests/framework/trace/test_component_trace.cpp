@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "debug/qedi/qedi_base.h"
 #include "framework/trace/component_trace.h"
@@ -55,6 +56,41 @@ TEST(ComponentTrace, ShowHiddenFromTheEnvironment) {
         SCOPED_TRACE(c.value);
         setenv("GLINTRUN_SHOW_HIDDEN_TRACE_SOURCES", c.value, 1);
         ComponentTrace registry;
+        EventSource<> shown("shown", ""), hidden("hidden", "");
+        registry.addEventSource(&shown);
+        registry.addHiddenEventSource(&hidden);
+        EXPECT_EQ(registry.getNumberOfTraceSources(), c.visible);
+    }
+    unsetenv("GLINTRUN_SHOW_HIDDEN_TRACE_SOURCES");
+}
+
+// The word that counts is the one given when the registry is built: a
+// change afterwards (a script's) counts only once the registry reads it
+// again, and an unset variable then leaves the word as it was.
+TEST(ComponentTrace, ShowHiddenIsReadWhenTheRegistryIsBuilt) {
+    struct Case {
+        const char* built;  // null: unset
+        const char* later;
+        bool readAgain;
+        uint32_t visible;
+    };
+    const Case cases[] = {
+        {nullptr, "1", false, 1}, {"1", nullptr, false, 2}, {"1", "0", false, 2}, {"0", "1", false, 1},
+        {nullptr, "1", true, 2},  {"1", nullptr, true, 2},  {"1", "0", true, 1},
+    };
+    auto put = [](const char* value) {
+        if (value != nullptr)
+            setenv("GLINTRUN_SHOW_HIDDEN_TRACE_SOURCES", value, 1);
+        else
+            unsetenv("GLINTRUN_SHOW_HIDDEN_TRACE_SOURCES");
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.built ? c.built : "unset") + " then " + (c.later ? c.later : "unset") +
+                     (c.readAgain ? ", read again" : ""));
+        put(c.built);
+        ComponentTrace registry;
+        put(c.later);
+        if (c.readAgain) registry.refreshShowHidden();
         EventSource<> shown("shown", ""), hidden("hidden", "");
         registry.addEventSource(&shown);
         registry.addHiddenEventSource(&hidden);
