@@ -21,8 +21,9 @@ public:
 class IRegister : private noncopyable {
 public:
     virtual std::uint32_t read() const = 0;
-    virtual std::string getDescription() const = 0;
-    virtual std::string getName() const = 0;
+    // Held by the register for its lifetime.
+    virtual const std::string& getDescription() const = 0;
+    virtual const std::string& getName() const = 0;
     virtual bool isPrivilegedOnly() const = 0;
     virtual bool isSecureOnly() const = 0;
     // The field dump of the stored value, e.g. "CIDR3:[ PRMBL_3:177 ]".

@@ -18,11 +18,11 @@ std::uint32_t RegisterCore::read() const {
     return callbacks_ != nullptr ? callbacks_->read(*value_) : *value_;
 }
 
-std::string RegisterCore::getDescription() const {
+const std::string& RegisterCore::getDescription() const {
     return state_.description;
 }
 
-std::string RegisterCore::getName() const {
+const std::string& RegisterCore::getName() const {
     return state_.name;
 }
 

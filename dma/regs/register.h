@@ -28,8 +28,8 @@ namespace ns_uvo_dmac {
 class RegisterCore : public IRegister {
 public:
     std::uint32_t read() const override;
-    std::string getDescription() const override;
-    std::string getName() const override;
+    const std::string& getDescription() const override;
+    const std::string& getName() const override;
     bool isPrivilegedOnly() const override;
     bool isSecureOnly() const override;
     std::uint32_t getResetValue() const override;
