@@ -63,29 +63,28 @@ void BusDecoder::translateBusMapChange(BusMapping& changed, uint64_t address, ui
     if (slave_.connector.busMapChanged.isUnbound()) return;
 
     // Only mappings listed after this one shadow it; every listed one
-    // shadows the default. A mapping removed meanwhile announces no more.
-    constexpr std::size_t kRemoved = ~std::size_t{0};
-    auto firstShadowing = [this, mapping]() {
-        if (mapping == default_) return std::size_t{0};
-        for (std::size_t i = 0; i < mappings_.size(); ++i)
-            if (mappings_[i] == mapping) return i + 1;
-        return kRemoved;
-    };
-    // Held over every pass: the mapping stays alive (and its slot stays put)
-    // even when an announcement removes it.
+    // shadows the default. Held over every pass: the mapping stays alive and
+    // a listed one keeps its slot (a removal only empties it), so one scan
+    // from the last entry down to the mapping finds both its shadows and
+    // whether it is still there. A mapping removed meanwhile announces no more.
     Walk walk(*this);
+    std::size_t slot = 0;  // set by each pass's scan
+    auto stillMapped = [this, mapping, &slot]() {
+        return mapping == default_ || (slot < mappings_.size() && mappings_[slot] == mapping);
+    };
     for (uint64_t cur = sourceLo; cur < sourceHi;) {
-        const std::size_t shadowing = firstShadowing();
-        if (shadowing == kRemoved) return;
         uint64_t lim = sourceHi;
-        for (std::size_t i = mappings_.size(); i-- > shadowing;) {
-            const BusMapping* other = mappings_[i];
+        slot = mappings_.size();
+        while (slot-- > 0) {
+            const BusMapping* other = mappings_[slot];
+            if (other == mapping) break;
             if (other == nullptr || other->start >= lim || other->end <= cur) continue;
             if (other->start > cur)
                 lim = other->start;
             else
                 cur = lim = other->end;
         }
+        if (!stillMapped()) return;
         if (cur < lim) {
             if (wholeWindow || windowSize == 0) {
                 announce(cur, lim - cur);
@@ -96,7 +95,7 @@ void BusDecoder::translateBusMapChange(BusMapping& changed, uint64_t address, ui
                     if (x >= lim) break;
                     const uint64_t y = std::min(lim, addClamped(r, offHi));
                     if (x < y) {
-                        if (firstShadowing() == kRemoved) return;
+                        if (!stillMapped()) return;
                         announce(x, y - x);
                     }
                     if (lim - r <= windowSize) break;
