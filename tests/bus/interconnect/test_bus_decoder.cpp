@@ -589,6 +589,48 @@ TEST_F(DecoderAliasTest, MappingUnmappedByItsOwnAnnouncementStopsAnnouncing) {
     EXPECT_EQ(decoder.mappingCount(), 0u);
 }
 
+// The first announcement unmaps the changed range and maps another: the
+// range announces no more, whether a later range splits it into passes or
+// the new one takes its slot.
+TEST(DecoderOwnAnnouncement, AnUnmappedRangeStaysSilentAfterTheMapChangesAgain) {
+    struct Range {
+        uint64_t base, top, targetTop;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Range> ranges;  // the first one's slave reports the change
+        Change change;
+        Changes expected;  // after the first: the unmapping's, then the new range's
+    };
+    const Case cases[] = {
+        {"split by a later range",
+         {{0x1000, 0x4FFF, 0}, {0x2000, 0x2FFF, 0}},
+         {0, 0x4000},
+         {{0x1000, 0x1000}, {0x1000, 0x4000}, {0x80000, 0x1000}}},
+        {"slot taken by the new range",
+         {{0x10000, 0x1FFFF, 0xFFF}},
+         {0x10, 1},
+         {{0x10010, 1}, {0x10000, 0x10000}, {0x80000, 0x1000}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BusDecoder decoder("board:decoder");
+        FakeMemory memory;
+        std::vector<loom::Port*> ports;
+        for (const Range& r : c.ranges) ports.push_back(decoder.mapRange(r.base, r.top, 0, r.targetTop));
+        ports.front()->connectTo(&memory.port);
+        DecoderUpstream upstream(decoder);
+        bool first = true;
+        upstream.onChange = [&] {
+            if (!std::exchange(first, false)) return;
+            decoder.unmapRange(ports.front());
+            decoder.mapRange(0x80000, 0x80FFF, 0, 0);
+        };
+        memory.port.connector.busMapChanged(c.change.first, c.change.second);
+        EXPECT_EQ(upstream.changes, c.expected);
+    }
+}
+
 // --- discovery and the calls that pass the decoder ---
 
 struct NullDownstreamVisitor : DVM::DownstreamVisitor {
