@@ -186,14 +186,15 @@ void CompositeComponent::bindDebugProtocolBehaviours() {
 void CompositeComponent::addChild(ComponentBase* child, const std::string& instanceName) {
     child->setParent(this);
     addChildComponent(child);
-    childrenControl().connectTo(child->findPort("$control"));
+    Port* control = child->findPort("$control");
+    childrenControl().connectTo(control);
     children_.push_back(Child{instanceName, child});
     // A composite, built whole before it is added, passes idle on to its own
     // probes only: with none, telling it would do nothing.
     const auto* composite = dynamic_cast<const CompositeComponent*>(child);
     if (composite != nullptr && composite->idleProbes_.empty()) return;
     static const InternedName kIdle("idle");
-    auto probe = std::make_unique<IdleProbe>(kIdle, child->findPort("$control"));
+    auto probe = std::make_unique<IdleProbe>(kIdle, control);
     if (!probe->connector.isUnbound()) idleProbes_.push_back(std::move(probe));
 }
 
