@@ -52,7 +52,7 @@ public:
         const loom::InternedName protocol = loom::Port::optionalProtocolName(protocolName);
         for (uint32_t index = 0; index < count_; ++index) {
             standIns_[index].setOptionalProtocolName(protocol);
-            owner_.publishPeerPort(portName(index), &standIns_[index]);
+            publish(index, &standIns_[index]);
         }
     }
     LazyPortArray(const LazyPortArray&) = delete;
@@ -83,7 +83,7 @@ public:
 
 private:
     std::string portName(uint32_t index) const {
-        return count_ == 1 ? name_ : loom::elementName(name_, index);
+        return count_ == 1 ? name_ : loom::sharedElementName(name_, index).str();
     }
 
     // The index that `portName` spells as portName(index) does; count_ when
@@ -112,10 +112,18 @@ private:
         const auto index = static_cast<uint32_t>(ports_.size());
         ports_.push_back(std::make_unique<PortT>());
         PortT& port = *ports_.back();
-        const std::string name = portName(index);
-        owner_.unpublishPort(name);
-        owner_.publishPeerPort(name, &port);
+        owner_.unpublishPort(portName(index));
+        publish(index, &port);
         setup_(port, index);
+    }
+
+    // Publishes `port` under portName(index), an element name shared by
+    // every array of that name.
+    void publish(uint32_t index, loom::Port* port) {
+        if (count_ == 1)
+            owner_.publishPeerPort(name_, port);
+        else
+            owner_.publishPeerPortIndexed(name_, port, index);
     }
 
     Owner& owner_;

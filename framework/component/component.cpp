@@ -31,9 +31,12 @@ Component::Component(const std::string& qualifiedName, SimulationEngine* engine)
       infoStream(this, kSeverityInfo),
       debugStream(this, kSeverityDebug) {
     control_.connector.populateQEDIMap.setLocalOnly(true);
-    publishPeerPort("$control", &control_);
+    // Every component publishes these two: their names are interned once.
+    static const InternedName kControlName("$control");
+    static const InternedName kExtraControlName(kExtraControlPortName);
+    ports_.publish(kControlName, &control_, this);
     extraControl_ = std::make_unique<ExtraControlPort>(this);
-    publishPeerPort(kExtraControlPortName, &extraControl_->port);
+    ports_.publish(kExtraControlName, &extraControl_->port, this);
 }
 
 Component::~Component() {
@@ -74,7 +77,7 @@ bool Component::publishPeerPort(const std::string& name, Port* port) {
 }
 
 bool Component::publishPeerPortIndexed(const std::string& name, Port* port, uint32_t index) {
-    return publishPeerPort(elementName(name, index), port);
+    return ports_.publish(sharedElementName(name, index), port, this);
 }
 
 void Component::addChildComponent(ComponentBase* child) {

@@ -58,7 +58,7 @@ bool ComponentWithPorts::publishPeerPort(const std::string& name, Port* port) {
 }
 
 bool ComponentWithPorts::publishPeerPortIndexed(const std::string& name, Port* port, uint32_t index) {
-    return publishPeerPort(elementName(name, index), port);
+    return ports_.publish(sharedElementName(name, index), port, this);
 }
 
 void ComponentWithPorts::addChildComponent(ComponentBase* child) {

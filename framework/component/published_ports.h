@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 
+#include "framework/connect/interned_name.h"
 #include "framework/protocol/signature_types.h"
 
 namespace loom {
@@ -16,6 +17,10 @@ class Node;
 // "name[index]" with the index in decimal.
 std::string elementName(const std::string& arrayName, int32_t index);
 std::string elementName(const std::string& arrayName, uint32_t index);
+// The process's one copy of elementName(arrayName, index). Every instance of
+// a type publishes the same element names, so an array's names are made on
+// first use and kept for the process's life.
+InternedName sharedElementName(const std::string& arrayName, uint32_t index);
 
 class PublishedPorts {
 public:
@@ -23,6 +28,8 @@ public:
     // output names the new port and the first one stays); in both cases the
     // port takes the name and `owner` as parent. Always true.
     bool publish(const std::string& name, Port* port, Node* owner);
+    // The same with a name interned once by the caller.
+    bool publish(const InternedName& name, Port* port, Node* owner);
     // Removes the first entry in name order that holds `port`.
     bool unpublish(Port* port);
     // Removes the entry and answers its port; null when absent.
