@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "bus/interconnect/bus_mapper_core.h"
 #include "framework/component/message_severity.h"
 #include "framework/composite/port_only_wrapper.h"
 #include "framework/connect/behaviour_binding.h"
@@ -74,8 +75,8 @@ Component__TarnSS_PeripheralProtectionController::Component__TarnSS_PeripheralPr
     const char* qualifiedName, loom::SimulationEngine* engine, const loom::Params& parameters)
     : LeafComponent(qualifiedName, engine, parameters, kLeaf) {
     const loom::GeneratedTypeRow& row = catalog::kTarnSS_PeripheralProtectionController;
-    loom::ComponentBase* mapper[kPortCount];
-    for (uint32_t i = 0; i < kPortCount; ++i) mapper[i] = createChild(row.children[i]);
+    qfx::BusMapperCore* mapper[kPortCount];
+    for (uint32_t i = 0; i < kPortCount; ++i) mapper[i] = &createChildAs<qfx::BusMapperCore>(row.children[i]);
 
     using Self = Component__TarnSS_PeripheralProtectionController;
     for (uint32_t i = 0; i < kPortCount; ++i) {
@@ -99,9 +100,11 @@ Component__TarnSS_PeripheralProtectionController::Component__TarnSS_PeripheralPr
     publishSlavePort("idau_invalidate_region", &idau_invalidate_region);
     publishMasterPort("ppc_irq", &ppc_irq);
 
-    for (uint32_t i = 0; i < kPortCount; ++i) qfxbus_s[i].connectTo(mapper[i]->findPort("qfxbus_s"));
-    for (uint32_t i = 0; i < kPortCount; ++i) mapper[i]->findPort("qfxbus_m")->connectTo(&qfxbus_m[i]);
-    for (uint32_t i = 0; i < kPortCount; ++i) mapper[i]->findPort("control")->connectTo(&mappers_[i].control);
+    // Each modifier has one port on each side: its ports are taken as such,
+    // not looked up by name.
+    for (uint32_t i = 0; i < kPortCount; ++i) qfxbus_s[i].connectTo(&mapper[i]->slavePort(0));
+    for (uint32_t i = 0; i < kPortCount; ++i) mapper[i]->masterPort(0).connectTo(&qfxbus_m[i]);
+    for (uint32_t i = 0; i < kPortCount; ++i) mapper[i]->control.connectTo(&mappers_[i].control);
 
     applyOwnParameters();
 }
