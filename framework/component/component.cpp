@@ -1,6 +1,7 @@
 #include "framework/component/component.h"
 
 #include <cstdarg>
+#include <utility>
 
 #include "framework/component/component_names.h"
 #include "framework/component/message_format.h"
@@ -22,8 +23,11 @@ const PortMap* Component::ExtraControlPort::answer() {
 }
 
 Component::Component(const std::string& qualifiedName, SimulationEngine* engine)
-    : NodeImplWithBase<ComponentBase>(splitQualifiedName(qualifiedName).nodeName),
-      hierarchicalName_(splitQualifiedName(qualifiedName).hierarchicalName),
+    : Component(splitQualifiedName(qualifiedName), engine) {}
+
+Component::Component(ComponentNames names, SimulationEngine* engine)
+    : NodeImplWithBase<ComponentBase>(std::move(names.nodeName)),
+      hierarchicalName_(std::move(names.hierarchicalName)),
       engine_(engine),
       fatalStream(this, kSeverityFatal),
       errorStream(this, kSeverityError),

@@ -11,6 +11,7 @@
 
 #include "framework/component/child_components.h"
 #include "framework/component/component_base.h"
+#include "framework/component/component_names.h"
 #include "framework/component/component_stream.h"
 #include "framework/component/fan_out_port.h"
 #include "framework/component/published_ports.h"
@@ -89,6 +90,9 @@ public:
     LOOMControlProtocol& fanOutPort() { return fanOut_.get(control_); }
 
 private:
+    // The qualified name taken apart once.
+    Component(ComponentNames names, SimulationEngine* engine);
+
     struct ExtraControlPort {
         explicit ExtraControlPort(Component* owner);
         // The published ports, every one made, while port discovery is
