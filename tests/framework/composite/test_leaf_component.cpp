@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "debug/core/component_factory.h"
@@ -147,6 +148,23 @@ TEST(LeafComponent, SerializationKeepsTheBasesReport) {
     ASSERT_EQ(gauge->queuedMessages().size(), 1u);
     EXPECT_EQ(gauge->queuedMessages()[0].text,
               "gauge : component needs serialization, but it hasn't been implemented yet!\n");
+}
+
+// A type that takes its "spare" child for a gauge, which the row makes a cell.
+class MistypedParent : public loom::LeafComponent {
+public:
+    MistypedParent() : LeafComponent("top:mistyped", nullptr, {}, Cell::kLeaf) {
+        createChildAs<Gauge>(leaf_test::kGaugeChildren[1]);
+    }
+};
+
+TEST(LeafComponent, AChildOfAnotherClassThanTheTypeTakesItForFailsTheConstruction) {
+    try {
+        MistypedParent parent;
+        FAIL() << "made a parent with a mistyped child";
+    } catch (const std::logic_error& error) {
+        EXPECT_STREQ(error.what(), "child 'spare' is not of the expected class");
+    }
 }
 
 }  // namespace
