@@ -21,7 +21,8 @@ public:
 class IRegister : private noncopyable {
 public:
     virtual std::uint32_t read() const = 0;
-    // Held by the register for its lifetime.
+    // Held by the register for its lifetime; describing the register while
+    // its bank is built changes what they show.
     virtual const std::string& getDescription() const = 0;
     virtual const std::string& getName() const = 0;
     virtual bool isPrivilegedOnly() const = 0;
