@@ -53,7 +53,9 @@ uintptr_t alignToHugePage(uintptr_t address) {
 // allocates then comes from that top, the allocator's shortest path. Where
 // the user's settings fix the mapping threshold, the trimming size stays
 // where they put it, and a top above it goes back at once: the build then
-// runs without a reserve, as where huge pages are off.
+// runs without a reserve, as where huge pages are off. So it does where free
+// memory within the heap takes the block (the heap is young when the board
+// is built, and holds no free block that large).
 HugePageHeapReserve::HugePageHeapReserve(size_t bytes) {
     const size_t reserve = std::min(bytes, kLargestStep);
     if (reserve <= 2 * kBlockOverhead) return;

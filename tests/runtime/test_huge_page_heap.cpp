@@ -73,20 +73,21 @@ enum TopOutcome { kTopHolds, kNotAdvised, kNotInTheTop, kBlockNotFromTheTop, kBl
 
 TopOutcome takeABlockFromTheLargestReserve() {
     constexpr size_t kBlockBytes = size_t{1} << 20;
+    // The pad below the reserve takes one to three MiB of it, and whole huge
+    // pages only are advised: at most two are lost in all.
+    constexpr size_t kLeastKiB = kLargestReserveKiB - 2 * kHugePageKiB;
     HugePageHeapReserve reserve(size_t{64} << 20);
     const AdvisedHeap advised = advisedHeap();
-    // Whole huge pages only: at most one is lost at the end to alignment.
-    if (advised.kib < kLargestReserveKiB - kHugePageKiB) return kNotAdvised;
+    if (advised.kib < kLeastKiB) return kNotAdvised;
     const size_t freeTop = mallinfo2().keepcost;
-    if (freeTop / 1024 < kLargestReserveKiB - kHugePageKiB) return kNotInTheTop;
+    if (freeTop / 1024 < kLeastKiB) return kNotInTheTop;
     void* block = std::malloc(kBlockBytes);
     if (block == nullptr) return kBlockNotFromTheTop;
     std::memset(block, 0x5A, kBlockBytes);
     if (mallinfo2().keepcost > freeTop - kBlockBytes) return kBlockNotFromTheTop;
     if (reinterpret_cast<uintptr_t>(block) < advised.begin) return kBlockBelowHugePages;
     std::free(block);
-    if (advisedHeapKiB() < kLargestReserveKiB - kHugePageKiB) return kTrimmed;
-    if (mallinfo2().keepcost / 1024 < kLargestReserveKiB - kHugePageKiB) return kTrimmed;
+    if (advisedHeapKiB() < kLeastKiB || mallinfo2().keepcost / 1024 < kLeastKiB) return kTrimmed;
     return kTopHolds;
 }
 
