@@ -206,9 +206,11 @@ double threadSeconds() {
 
 // Making a stream costs the same however many streams the instance holds:
 // the shortest processor time of a receiver's 256 streams, among the last
-// receivers of 256, stays near that among the first (a count of every stream
-// made it grow with them, tens of times here). The shortest: a loaded
-// machine still makes some batches longer (caches shared with other work).
+// receivers of 256, stays near that among the first. A count of every stream
+// made the last two hundred times the first here. The tables' own growth
+// only costs cache misses: the same on a quiet machine, and up to four times
+// on a loaded one, whose other work shares the caches and the memory; the
+// shortest, as a loaded machine still makes some batches longer.
 TEST_F(GlobalEventsTest, MakingAStreamCostsTheSameWhateverTheInstanceHolds) {
     constexpr size_t kReceivers = 256;
     constexpr size_t kMeasured = 16;
@@ -229,7 +231,7 @@ TEST_F(GlobalEventsTest, MakingAStreamCostsTheSameWhateverTheInstanceHolds) {
     EXPECT_EQ(time.events().streamCount(), kReceivers * OpalEventService::kMaxStreamsPerReceiver);
     const double first = *std::min_element(seconds.begin(), seconds.begin() + kMeasured);
     const double last = *std::min_element(seconds.end() - kMeasured, seconds.end());
-    EXPECT_LT(last, 4 * first) << "first " << first << " s, last " << last << " s";
+    EXPECT_LT(last, 25 * first) << "first " << first << " s, last " << last << " s";
 }
 
 TEST_F(GlobalEventsTest, ShutdownLeaveLetsInstancesGoWithoutAWord) {
