@@ -9,10 +9,24 @@ ZRK_INSTANTIATE_CONNECTORS(const loom::PortMap*, (), 1, 0, 0)
 
 namespace loom {
 
+namespace {
+
+// std::string's order. Names mostly differ in their first byte, which is
+// compared here before the call that compares the rest.
+bool sortsBefore(const std::string& name, const std::string& other) {
+    // An empty text reads '\0' there, which sorts it first as its order does.
+    const auto first = static_cast<unsigned char>(name[0]);
+    const auto otherFirst = static_cast<unsigned char>(other[0]);
+    if (first != otherFirst) return first < otherFirst;
+    return name < other;
+}
+
+}  // namespace
+
 PortMap::Entries::const_iterator PortMap::lowerBound(const std::string& name) const {
     return std::lower_bound(
         entries_.begin(), entries_.end(), name,
-        [](const Entry& entry, const std::string& key) { return entry.name.str() < key; });
+        [](const Entry& entry, const std::string& key) { return sortsBefore(entry.name.str(), key); });
 }
 
 Port* PortMap::portNamed(const std::string& name) const {
@@ -31,8 +45,12 @@ bool PortMap::insert(const InternedName& name, Port* port) {
     // the first one on spares the array its first regrowths.
     constexpr size_t kFirstRoom = 8;
     if (entries_.empty()) entries_.reserve(kFirstRoom);
-    const auto at = lowerBound(name.str());
-    if (holds(at, name.str())) return false;
+    // A port that sorts after the last entry (a third of a board's, which
+    // components publish in name order) goes there with no search.
+    const bool last = entries_.empty() || sortsBefore(entries_.back().name.str(), name.str());
+    const auto at = last ? entries_.end() : lowerBound(name.str());
+    // Equal names are one shared copy.
+    if (at != entries_.end() && &at->name.str() == &name.str()) return false;
     entries_.insert(at, Entry{name, port});
     return true;
 }

@@ -135,9 +135,9 @@ TEST(ComponentPorts, Unpublishing) {
 // they came and went in, and finds each one that stays.
 TEST(ComponentPorts, PublishedPortsAreInNameOrder) {
     loom::ComponentWithPorts component("c");
-    loom::Signal ports[6];
-    const char* const names[] = {"b", "a[2]", "B", "a[10]", "$x", "a"};
-    for (size_t i = 0; i < 6; ++i) component.publishPeerPort(names[i], &ports[i]);
+    loom::Signal ports[8];
+    const char* const names[] = {"b", "a[2]", "B", "a[10]", "$x", "a", "\xe9t\xe9", ""};
+    for (size_t i = 0; i < 8; ++i) component.publishPeerPort(names[i], &ports[i]);
     EXPECT_EQ(component.unpublishPort("a[2]"), &ports[1]);
     EXPECT_TRUE(component.unpublishPort(&ports[0]));
     std::vector<std::string> listed;
@@ -146,7 +146,7 @@ TEST(ComponentPorts, PublishedPortsAreInNameOrder) {
         EXPECT_EQ(component.lookupPort(name), port);
         EXPECT_EQ(port->getName(), name);
     }
-    EXPECT_EQ(listed, (std::vector<std::string>{"$x", "B", "a", "a[10]"}));
+    EXPECT_EQ(listed, (std::vector<std::string>{"", "$x", "B", "a", "a[10]", "\xe9t\xe9"}));
     EXPECT_EQ(component.lookupPort("b"), nullptr);
     EXPECT_EQ(component.lookupPort("a[1"), nullptr);
 }
