@@ -11,8 +11,8 @@ namespace loom {
 
 namespace {
 
-// std::string's order. Names mostly differ in their first byte, which is
-// compared here before the call that compares the rest.
+// std::string's order. The first bytes are compared here, before the call
+// that compares the rest: many steps of a search end there.
 bool sortsBefore(const std::string& name, const std::string& other) {
     // An empty text reads '\0' there, which sorts it first as its order does.
     const auto first = static_cast<unsigned char>(name[0]);
