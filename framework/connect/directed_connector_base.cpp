@@ -45,11 +45,10 @@ DirectedConnectorBase::~DirectedConnectorBase() {
     unlinkAll(false);
 }
 
-void DirectedConnectorBase::markStale() {
-    if (!resolved_) return;
+void DirectedConnectorBase::markResolvedStale() {
     resolved_ = false;
     for (DirectedConnectorBase* dependent : dependents())
-        if (!dependent->localOnly_ && dependent->resolved_) dependent->markStale();
+        if (!dependent->localOnly_ && dependent->resolved_) dependent->markResolvedStale();
     invalidate();
 }
 

@@ -54,10 +54,14 @@ public:
 
 protected:
     // Marks this connector and every resolved dependent that is not
-    // local-only stale, resetting their call entries.
-    void markStale();
+    // local-only stale, resetting their call entries. Inline: nearly every
+    // link and binding made while a board is built finds it stale already.
+    void markStale() {
+        if (resolved_) markResolvedStale();
+    }
 
 private:
+    void markResolvedStale();
     // The connectors whose lists resolution appends (kind 1: connected to;
     // kind 0: connected from) and the connectors that follow this one.
     LinkList followed() const { return links_.list(kind_ == kSlave ? kTo : kFrom); }
