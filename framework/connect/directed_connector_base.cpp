@@ -110,32 +110,50 @@ bool DirectedConnectorBase::isCompatibleWith(Connectable* other) {
     return peer != nullptr && sameDynamicType(*this, *peer) && peer->kind_ == kind_;
 }
 
-// A walk over the followed links. They form no cycle, so the walk ends
-// without remembering where it was; it remembers the connectors with more
-// than one dependent, the only ones it can reach twice, so that it crosses
-// a shared part of the graph once. The work lists are kept between calls.
-bool DirectedConnectorBase::resolutionReaches(const DirectedConnectorBase* target) const {
-    if (this == target) return true;
-    // The walk arrives at `target` over a link that follows it.
-    if (followed().empty() || target->dependents().empty()) return false;
+namespace {
+
+// A walk from `from` over the followed links (`followedOf`) to `target`.
+// They form no cycle, so the walk ends without remembering where it was; it
+// remembers the connectors with more than one dependent (`reachedTwice`),
+// the only ones it can reach twice, so that it crosses a shared part of the
+// graph once. The work lists are kept between calls.
+template <class Followed, class ReachedTwice>
+bool walkReaches(const DirectedConnectorBase* from, const DirectedConnectorBase* target, Followed followedOf,
+                 ReachedTwice reachedTwice) {
     thread_local std::vector<const DirectedConnectorBase*> pending;
     thread_local std::vector<const DirectedConnectorBase*> shared;
-    pending.assign(1, this);
+    pending.assign(1, from);
     shared.clear();
     while (!pending.empty()) {
         const DirectedConnectorBase* current = pending.back();
         pending.pop_back();
         if (current == target) return true;
-        if (current->dependents().size() > 1) {
+        if (reachedTwice(current)) {
             if (std::find(shared.begin(), shared.end(), current) != shared.end()) continue;
             shared.push_back(current);
         }
-        pending.insert(pending.end(), current->followed().begin(), current->followed().end());
+        const LinkList next = followedOf(current);
+        pending.insert(pending.end(), next.begin(), next.end());
     }
     return false;
 }
 
-bool DirectedConnectorBase::wouldCloseCycle(const DirectedConnectorBase* other) const {
+}  // namespace
+
+// The walk arrives at `target` over a link that follows it. Inlined into
+// the cycle check of each link: for nearly every link a board makes, one
+// end has no link yet on the side the walk would take, and nothing walks.
+__attribute__((always_inline)) inline bool DirectedConnectorBase::resolutionReaches(
+    const DirectedConnectorBase* target) const {
+    if (this == target) return true;
+    if (followed().empty() || target->dependents().empty()) return false;
+    return walkReaches(
+        this, target, [](const DirectedConnectorBase* current) { return current->followed(); },
+        [](const DirectedConnectorBase* current) { return current->dependents().size() > 1; });
+}
+
+__attribute__((always_inline)) inline bool DirectedConnectorBase::wouldCloseCycle(
+    const DirectedConnectorBase* other) const {
     // The link makes a slave connector follow `other` and a master-kind
     // `other` follow this connector; each new edge closes a cycle when the
     // graph after the link leads from its end back to its start.
