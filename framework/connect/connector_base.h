@@ -169,7 +169,8 @@ private:
 
     CallIds& callIds();
     // Registers `binding` in `list`, one of this connector's registries.
-    static void registerIn(BindingList& list, const Binding& binding);
+    // Inline, and defined where the bindings are registered.
+    static inline void registerIn(BindingList& list, const Binding& binding);
     // Removes the first registration equal to `binding` from `list`.
     static void unregisterFrom(BindingList& list, const Binding& binding);
     void refreshAfterDefaultChange();

@@ -70,9 +70,10 @@ private:
     // lists: a shared empty one, the one followed connector's list when
     // there is nothing to add to it, else the joined list.
     const BehaviourList* resolve();
-    // Whether resolving this connector would reach `target`.
-    bool resolutionReaches(const DirectedConnectorBase* target) const;
-    bool wouldCloseCycle(const DirectedConnectorBase* other) const;
+    // Whether resolving this connector would reach `target`. Inline, and
+    // defined where a link is made, its only use.
+    inline bool resolutionReaches(const DirectedConnectorBase* target) const;
+    inline bool wouldCloseCycle(const DirectedConnectorBase* other) const;
     // Removes every link in both directions; `notifySelf` also resets this
     // connector (not possible once its typed part is gone).
     void unlinkAll(bool notifySelf);
