@@ -48,6 +48,7 @@ TEST(EventEmissionFailures, AStreamDestroyedOnAnotherThreadDuringItsCallbackIsDe
         std::atomic<bool> stop{false};
         std::atomic<bool> done{false};
         std::atomic<int> callbacks{0};
+        std::atomic<bool> destroyed{false};
         std::thread remote([&] {
             {
                 Receiver receiver(f.services.router, "test.remote");
@@ -56,6 +57,7 @@ TEST(EventEmissionFailures, AStreamDestroyedOnAnotherThreadDuringItsCallbackIsDe
                     // The owner's destroy while the emitter waits for this
                     // answer.
                     f.events.destroyStream(syncId);
+                    destroyed = true;
                     request.setOkResponse();
                     request.finishResponse(*receiver.sendInterface);
                 });
@@ -72,6 +74,9 @@ TEST(EventEmissionFailures, AStreamDestroyedOnAnotherThreadDuringItsCallbackIsDe
         syncId = std::stoull(created.text);
         f.emit(0, 1);
         f.emit(0, 2);
+        // The emitter goes on once the destroy has abandoned its callback;
+        // the destroyer still clears the stream's slot in the table then.
+        while (!destroyed) f.services.router.processPendingMessages(true);
         EXPECT_EQ(callbacks, 1);
         EXPECT_EQ(f.events.getStream(syncId), nullptr);
         EXPECT_TRUE(f.set.empty());
