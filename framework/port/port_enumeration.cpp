@@ -49,8 +49,9 @@ bool PortMap::insert(const InternedName& name, Port* port) {
     // components publish in name order) goes there with no search.
     const bool last = entries_.empty() || sortsBefore(entries_.back().name.str(), name.str());
     const auto at = last ? entries_.end() : lowerBound(name.str());
-    // Equal names are one shared copy.
-    if (at != entries_.end() && &at->name.str() == &name.str()) return false;
+    // Compared by text: a copy of this code in another library interns
+    // its names in its own pool.
+    if (holds(at, name.str())) return false;
     entries_.insert(at, Entry{name, port});
     return true;
 }

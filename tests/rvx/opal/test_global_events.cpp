@@ -208,7 +208,7 @@ double threadSeconds() {
 // the shortest processor time of a receiver's 256 streams, among the last
 // receivers of 256, stays near that among the first. A count of every stream
 // made the last two hundred times the first here. The tables' own growth
-// only costs cache misses: the same on a quiet machine, and up to four times
+// only costs cache misses: the same on a quiet machine, and about four times
 // on a loaded one, whose other work shares the caches and the memory; the
 // shortest, as a loaded machine still makes some batches longer.
 TEST_F(GlobalEventsTest, MakingAStreamCostsTheSameWhateverTheInstanceHolds) {
